@@ -9,22 +9,24 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iostream>
-#include <sstream>
+#include <new>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/artwork_json.h"
+#include "app/output_file.h"
 #include "app/paint.h"
 #include "app/plugin_module.h"
 #include "app/session.h"
 #if !defined(_WIN32)
 #include "app/serve.h"
 #endif
+#include "host/svg/file_io.h"
 #include "settings/options.h"
 
 namespace {
@@ -35,72 +37,44 @@ namespace fs = std::filesystem;
 constexpr const char* kVersion = "kadrelle 1.0";
 constexpr int kBadInput = 2;
 
-std::string ReadFile(const fs::path& path, const std::string& what)
+// What the program is doing, for the message when memory runs out: it
+// names the file being read or written.
+std::string g_activity = "starting";
+
+void Doing(std::string activity)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path.string() + ": cannot read the " + what);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw InputError(path.string() + ": cannot read the " + what);
-    return text.str();
+    g_activity = std::move(activity);
 }
 
-// Writes what `write` makes to target: "-" for the standard output, where
-// it is made whole first, else a file beside the target that is renamed over
-// it once complete, so that a failure leaves no partial output.
-void WriteOutput(const std::string& target, const std::function<void(std::ostream&)>& write)
-{
-    if (target == "-") {
-        std::ostringstream text;
-        write(text);
-        std::cout << text.view();
-        std::cout.flush();
-        if (!std::cout) throw std::runtime_error("cannot write to the standard output");
-        return;
-    }
-    const fs::path path(target);
-    const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw InputError(target + ": cannot write here");
-        try {
-            write(out);
-            out.close();
-        } catch (...) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw;
-        }
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw InputError(target + ": writing failed");
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw InputError(target + ": cannot write here");
-    }
-}
-
-void WriteOutput(const std::string& target, const std::string& text)
-{
-    WriteOutput(target, [&text](std::ostream& out) { out << text; });
-}
-
+// The options of the commands that paint or draw; each command sets those
+// it has.
 struct PaintOptions {
     std::string session;
     std::string document;
+    std::vector<std::string> symbols;  // symbol libraries, after the session's
     std::string preset;
     std::vector<std::string> settings;
     std::optional<std::uint64_t> seed;
-    std::string format = "svg";
+    std::string format;  // svg, json, or empty: the output's extension decides
     std::string output;
+    bool force = false;  // the output may replace the document
     int page = 1;
 };
+
+std::optional<fs::path> SessionFile(const PaintOptions& options)
+{
+    if (options.session.empty()) return std::nullopt;
+    return fs::path(options.session);
+}
+
+// What the reader tolerated in the documents, one line each; a flood of
+// them is cut short.
+void PrintWarnings(const std::vector<std::string>& warnings)
+{
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) std::cerr << "kadrelle: warning: " << warnings[i] << "\n";
+    if (warnings.size() > kShown) std::cerr << "kadrelle: warning: and " << warnings.size() - kShown << " more like these\n";
+}
 
 // The session of the command line: the file (or the built-in demo), then
 // the flags that override it.
@@ -109,13 +83,16 @@ Session BuildSession(const PaintOptions& options, bool demoByDefault)
     Session session;
     if (!options.session.empty()) {
         const fs::path path(options.session);
-        session = ParseSession(ReadFile(path, "session"), path.string(), path.parent_path());
+        Doing("reading the session " + path.string());
+        session = ParseSession(host::ReadInputFile(path, "session"), path.string(), path.parent_path());
     } else if (options.document.empty() && demoByDefault) {
+        Doing("reading the built-in demo session");
         session = ParseSession(DemoSession(), "the built-in demo session", fs::current_path());
     } else {
         session.source = "the command line";
     }
     if (!options.document.empty()) session.document = fs::path(options.document);
+    for (const std::string& library : options.symbols) session.symbols.emplace_back(library);
     if (!options.preset.empty()) session.preset = FindPreset(options.preset, "--preset");
     for (const std::string& assignment : options.settings) {
         const auto equals = assignment.find('=');
@@ -130,19 +107,36 @@ Session BuildSession(const PaintOptions& options, bool demoByDefault)
     return session;
 }
 
+std::string WritingActivity(const OutputTarget& target)
+{
+    return target.IsStandardOutput() ? "writing to the standard output" : "writing " + target.name;
+}
+
 void RunPaint(const PaintOptions& options)
 {
+    const OutputTarget target = ChooseOutput(options.output, options.format);
     const Session session = BuildSession(options, true);
+    RefuseInputAsOutput(target, {SessionFile(options), session.document, true, options.force});
+
+    Doing("painting " + (session.document ? session.document->string() : std::string("the built-in demo document")));
     const bool showProgress = ::isatty(STDERR_FILENO) != 0;
     const PaintResult result = Paint(session, [showProgress](std::size_t sent, std::size_t total) {
         if (!showProgress) return;
         std::fprintf(stderr, "\rpainting: %zu of %zu events", sent, total);
         if (sent == total) std::fprintf(stderr, "\n");
     });
-    const std::string output = options.output.empty() ? "kadrelle." + options.format : options.output;
-    WriteOutput(output, [&](std::ostream& out) {
-        if (options.format != "json") {
-            host::WriteSvg(result.svg, out);
+
+    PrintWarnings(result.svg.warnings);
+
+    Doing(WritingActivity(target));
+    WriteOutputFile(target, [&](std::ostream& out) {
+        if (target.format == OutputFormat::Svg) {
+            try {
+                host::WriteSvg(result.svg, out);
+            } catch (const std::invalid_argument& error) {
+                // A layer name that XML cannot carry.
+                throw InputError(target.name + ": " + error.what() + ", so the artwork has no SVG");
+            }
             return;
         }
         try {
@@ -150,11 +144,42 @@ void RunPaint(const PaintOptions& options)
         } catch (const nlohmann::json::type_error& error) {
             // A name read from the SVG that is not UTF-8 has no JSON string.
             if (error.id != 316) throw;
-            throw InputError(output + ": a symbol or layer name is not UTF-8, so the artwork has no JSON (" +
+            throw InputError(target.name + ": a symbol or layer name is not UTF-8, so the artwork has no JSON (" +
                              error.what() + ")");
         }
     });
-    if (output != "-") std::cerr << "wrote " << output << "\n";
+    if (!target.IsStandardOutput()) std::cerr << "wrote " << target.name << "\n";
+}
+
+// The options dialog's page as an SVG picture.
+void RunDialog(const PaintOptions& options)
+{
+    const OutputTarget target = ChooseOutput(options.output, "");
+    if (target.format != OutputFormat::Svg)
+        throw InputError(target.name + ": the dialog is drawn as SVG; name the output .svg or .svgz");
+    Session session = BuildSession(options, false);
+    session.strokes.clear();
+    // The session's document is read too (the dialog runs over it).
+    RefuseInputAsOutput(target, {SessionFile(options), session.document, false, false});
+    Doing("drawing the options dialog");
+    const std::string picture = DialogPicture(session, options.page);
+    Doing(WritingActivity(target));
+    WriteOutputFile(target, [&picture](std::ostream& out) { out << picture; });
+}
+
+void ListSymbols(const Session& session)
+{
+    Doing("reading " + (session.document ? session.document->string() : std::string("the built-in demo document")));
+    const PaintRun run(session);
+    PrintWarnings(run.svg.warnings);
+    const host::Document& document = *run.svg.document;
+    std::cout << "index\tid\ttitle\twidth\theight\n";
+    for (std::size_t n = 0; n < document.SymbolCount(); ++n) {
+        const host::Symbol& symbol = document.GetSymbol(*document.NthSymbol(n));
+        const HostRect& b = symbol.bounds;
+        std::cout << n << "\t" << symbol.name << "\t" << symbol.title << "\t" << FloatText(b.right - b.left) << "\t"
+                  << FloatText(b.top - b.bottom) << "\n";
+    }
 }
 
 void ListPresets()
@@ -205,17 +230,42 @@ int main(int argc, char** argv)
         ->check(CLI::ExistingFile);
 #endif
 
+    // What the files may be.
+    const std::string compressedToo = host::GzipAvailable() ? ", plain or gzip-compressed" : "";
+    const std::string svgKinds = host::GzipAvailable() ? ".svg or .svgz (gzip-compressed SVG)" : ".svg";
+    const std::string replacing = "A file is replaced once the output is complete, keeping its permissions; a "
+                                  "symbolic link keeps pointing to the replaced file; a named pipe or device is "
+                                  "written in place";
+
     PaintOptions options;
     CLI::App* paint = app.add_subcommand("paint", "Paint a document from a session (the default command)");
-    paint->add_option("--session", options.session, "Session file (JSON); without it, the built-in demo session")
-        ->check(CLI::ExistingFile);
-    paint->add_option("--document", options.document, "SVG document to paint (overrides the session's)");
+    paint->add_option("--session", options.session,
+                      "Session file (JSON" + compressedToo + "); without it, the built-in demo session");
+    paint->add_option("--document", options.document,
+                      "SVG document to paint" + (compressedToo.empty() ? std::string() : " (.svg or .svgz)") +
+                          "; overrides the session's");
+    paint->add_option("--symbols", options.symbols,
+                      "SVG symbol library whose symbols join the palette after the document's own (repeatable; "
+                      "after a session's \"symbols\")");
     paint->add_option("--preset", options.preset, "Preset id or label, applied through the options dialog");
     paint->add_option("--set", options.settings, "field=value: set a setting (repeatable)");
     paint->add_option("--seed", options.seed, "Seed of the host's random numbers");
-    paint->add_option("--format", options.format, "Output format")->check(CLI::IsMember({"svg", "json"}));
-    paint->add_option("-o,--output", options.output, "Output file; - for the standard output (default kadrelle.svg "
-                                                     "or kadrelle.json)");
+    paint->add_option("--format", options.format,
+                      "Output format, svg or json (default: the output's extension says: .json is JSON, "
+                      "anything else SVG); it must agree with a .svg, .svgz or .json output")
+        ->check(CLI::IsMember({"svg", "json"}));
+    paint->add_option("-o,--output", options.output,
+                      "Output file: " + svgKinds + ", or .json; - for the standard output (default "
+                      "kadrelle.svg, or kadrelle.json with --format json). " + replacing +
+                          ". Never the session; the document only with --force");
+    paint->add_flag("--force", options.force, "Let the output replace the document (never the session)");
+
+    PaintOptions symbolOptions;
+    CLI::App* symbols = app.add_subcommand(
+        "symbols", "List the palette's symbols: index, id (what a session names), title, and size in points");
+    symbols->add_option("--document", symbolOptions.document, "SVG document (default: the built-in demo document)");
+    symbols->add_option("--symbols", symbolOptions.symbols, "SVG symbol library (repeatable)");
+    symbols->add_option("--session", symbolOptions.session, "Session whose document and libraries to list");
 
     CLI::App* presets = app.add_subcommand("presets", "List the 27 presets with their ids");
     CLI::App* settings = app.add_subcommand("settings", "List the settings with their kinds, defaults and ranges");
@@ -224,11 +274,13 @@ int main(int argc, char** argv)
     CLI::App* dialog = app.add_subcommand("dialog", "Draw the options dialog on a page as an SVG picture");
     dialog->add_option("--page", dialogOptions.page, "Page 1 to 5: Dab, Apply, Edge, Brush, Setting")
         ->check(CLI::Range(1, 5));
-    dialog->add_option("--session", dialogOptions.session, "Session whose settings the dialog shows")
-        ->check(CLI::ExistingFile);
+    dialog->add_option("--session", dialogOptions.session,
+                       "Session whose settings the dialog shows (JSON" + compressedToo + ")");
     dialog->add_option("--preset", dialogOptions.preset, "Preset to apply first");
     dialog->add_option("--set", dialogOptions.settings, "field=value: set a setting first (repeatable)");
-    dialog->add_option("-o,--output", dialogOptions.output, "Output SVG file; - for the standard output")->required();
+    dialog->add_option("-o,--output", dialogOptions.output,
+                       "Output file: " + svgKinds + "; - for the standard output. " + replacing)
+        ->required();
 
 #if defined(_WIN32)
     CLI::App* serve = app.add_subcommand("serve", "Paint in a web browser (not in the Windows build)");
@@ -237,10 +289,13 @@ int main(int argc, char** argv)
     ServeOptions serveAt;
     CLI::App* serve = app.add_subcommand(
         "serve", "Paint in a web browser: serve a local page where the pointer is the tool, until Ctrl-C");
-    serve->add_option("--document", serveOptions.document, "SVG document to paint (default: the built-in demo "
-                                                           "document)");
-    serve->add_option("--session", serveOptions.session, "Session to start from (JSON), as kadrelle paint reads it")
-        ->check(CLI::ExistingFile);
+    serve->add_option("--document", serveOptions.document,
+                      "SVG document to paint" + (compressedToo.empty() ? std::string() : " (.svg or .svgz)") +
+                          " (default: the built-in demo document)");
+    serve->add_option("--symbols", serveOptions.symbols,
+                      "SVG symbol library whose symbols join the palette after the document's own (repeatable)");
+    serve->add_option("--session", serveOptions.session,
+                      "Session to start from (JSON" + compressedToo + "), as kadrelle paint reads it");
     serve->add_option("--seed", serveOptions.seed, "Seed of the host's random numbers (default 1)");
     serve->add_option("--host", serveAt.address, "Address to listen on")->capture_default_str();
     serve->add_option("--port", serveAt.port, "Port to listen on; 0 picks a free one")
@@ -262,7 +317,9 @@ int main(int argc, char** argv)
 #if defined(_WIN32)
         if (!modulePath.empty()) SetPluginModulePath(modulePath);
 #endif
-        if (*presets) {
+        if (*symbols) {
+            ListSymbols(BuildSession(symbolOptions, false));
+        } else if (*presets) {
             ListPresets();
         } else if (*settings) {
             ListSettings();
@@ -270,18 +327,26 @@ int main(int argc, char** argv)
 #if defined(_WIN32)
             throw InputError("serve is not available in the Windows build; run it on Linux");
 #else
-            Serve(BuildSession(serveOptions, false), serveAt, std::cout);
+            Session session = BuildSession(serveOptions, false);
+            Doing("serving " +
+                  (session.document ? session.document->string() : std::string("the built-in demo document")));
+            Serve(std::move(session), serveAt, std::cout);
 #endif
         } else if (*dialog) {
-            Session session = BuildSession(dialogOptions, false);
-            session.strokes.clear();
-            WriteOutput(dialogOptions.output, DialogPicture(session, dialogOptions.page));
+            RunDialog(dialogOptions);
         } else {
             RunPaint(options);
         }
     } catch (const InputError& error) {
         std::cerr << "kadrelle: " << error.what() << "\n";
         return kBadInput;
+    } catch (const host::FileError& error) {
+        // A document or session that cannot be read.
+        std::cerr << "kadrelle: " << error.what() << "\n";
+        return kBadInput;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kadrelle: out of memory while " << g_activity << "\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "kadrelle: " << error.what() << "\n";
         return 1;

@@ -16,11 +16,17 @@ constexpr std::int32_t kTumbleButton = 150;
 constexpr std::int32_t kPresetPopup = 81;
 constexpr std::int32_t kFirstPageButton = 100;
 
+// The document with the session's page, and the symbols of its libraries
+// after its own.
 host::SvgDocument LoadDocument(const Session& session)
 {
     try {
-        if (!session.document) return host::LoadSvgText(DemoDocument(), "the built-in demo document");
-        return host::LoadSvgFile(*session.document);
+        host::SvgReadOptions options;
+        options.page = session.page;
+        host::SvgDocument svg = session.document ? host::LoadSvgFile(*session.document, options)
+                                                 : host::LoadSvgText(DemoDocument(), "the built-in demo document", options);
+        for (const std::filesystem::path& library : session.symbols) host::AddSymbolLibrary(svg, library);
+        return svg;
     } catch (const host::SvgError& error) {
         throw InputError(error.what());
     }
@@ -84,7 +90,6 @@ PaintRun::PaintRun(const Session& session) : svg(LoadDocument(session)), host(Lo
 {
     host.moduleInstance = LoadedPluginModule().instance;
     host::Document& document = *svg.document;
-    if (session.page) document.SetPageSize((*session.page)[0], (*session.page)[1]);
     const DocumentSetup page = document.Setup();
     document.SetViewCentre(0, session.viewCentre.value_or(HostPoint{page.width / 2.0f, page.height / 2.0f}));
     SelectSymbol(document, session.selectedSymbol, session.source + ": selectedSymbol");

@@ -106,17 +106,6 @@ std::uint64_t CountText(const std::map<std::string, std::string>& query, const s
     return value;
 }
 
-// A 32-bit float as the SVG writer writes it: its shortest text, no "-0".
-std::string SvgNumber(float value) { return FloatText(value == 0.0f ? 0.0f : value); }
-
-// An instance's placement as the SVG writer writes it: the host matrix
-// between the flipped symbol and page coordinates.
-std::string UseTransform(const HostMatrix& m, float pageHeight)
-{
-    const float ty = static_cast<float>(static_cast<double>(pageHeight) - static_cast<double>(m.ty));
-    return "matrix(" + SvgNumber(m.a) + " " + SvgNumber(-m.b) + " " + SvgNumber(-m.c) + " " + SvgNumber(m.d) + " " +
-           SvgNumber(m.tx) + " " + SvgNumber(ty) + ")";
-}
 
 bool Finite(const HostMatrix& m)
 {
@@ -380,7 +369,6 @@ struct ServeSession::Impl {
         Json newLayers = Json::array();
         for (std::size_t i = since.layers; i < layers.size(); ++i) newLayers.push_back(layers[i].name);
         Json art = Json::array();
-        const float height = document.Setup().height;
         for (std::size_t l = 0; l < layers.size(); ++l) {
             const std::vector<host::ArtId>& ids = layers[l].art;
             auto first = ids.end();
@@ -393,13 +381,63 @@ struct ServeSession::Impl {
                 const host::Art& a = document.GetArt(*id);
                 // The SVG leaves out what has no place on the page.
                 if (!Finite(a.matrix)) continue;
-                art.push_back(Json::array({l, paletteIndex.at(a.symbol), UseTransform(a.matrix, height),
-                                           a.kind == host::ArtKind::Expanded ? 1 : 0}));
+                art.push_back(ArtJson(l, a));
             }
         }
         changes["layers"] = std::move(newLayers);
         changes["art"] = std::move(art);
         return changes;
+    }
+
+    // A new art object as the pages draw it: [layer, palette index,
+    // transform in the document's user units, expanded].
+    Json ArtJson(std::size_t layer, const host::Art& a) const
+    {
+        return Json::array({layer, paletteIndex.at(a.symbol), host::SvgRootTransform(run->svg, a.matrix, a.symbol),
+                            a.kind == host::ArtKind::Expanded ? 1 : 0});
+    }
+
+    // Every object the tool made that the SVG draws, in paint order.
+    Json PaintedArt() const
+    {
+        Json art = Json::array();
+        const std::vector<host::Layer>& layers = Document().Layers();
+        for (std::size_t l = 0; l < layers.size(); ++l) {
+            for (host::ArtId id : layers[l].art) {
+                if (id < run->svg.inputArtCount) continue;
+                const host::Art& a = Document().GetArt(id);
+                if ((a.kind != host::ArtKind::Instance && a.kind != host::ArtKind::Expanded) || !Finite(a.matrix)) continue;
+                art.push_back(ArtJson(l, a));
+            }
+        }
+        return art;
+    }
+
+    // How the page shows the palette's symbols: the id a <use> refers to,
+    // the size it gives, the name to show.
+    Json PaletteJson() const
+    {
+        Json palette = Json::array();
+        for (std::size_t i = 0; i < Document().SymbolCount(); ++i) {
+            const host::SymbolId symbol = *Document().NthSymbol(i);
+            const host::Symbol& s = Document().GetSymbol(symbol);
+            const host::SvgUseReference use = host::SvgUseOf(run->svg, symbol);
+            Json entry = {{"id", use.id}, {"name", s.title.empty() ? s.name : s.title}};
+            if (use.size) entry["size"] = {FloatJson((*use.size)[0]), FloatJson((*use.size)[1])};
+            palette.push_back(std::move(entry));
+        }
+        return palette;
+    }
+
+    // The document's user units on the page as a viewBox of the page's
+    // rectangle (the document's view scales and moves, never turns).
+    Json ViewBoxJson() const
+    {
+        const host::svg::Affine& view = run->svg.view;
+        const DocumentSetup page = Document().Setup();
+        if (run->svg.text.empty() || view.a == 0 || view.d == 0) return {0, 0, FloatJson(page.width), FloatJson(page.height)};
+        return {-view.e / view.a, -view.f / view.d, static_cast<double>(page.width) / view.a,
+                static_cast<double>(page.height) / view.d};
     }
 
     std::size_t StrokeCount() const
@@ -439,7 +477,10 @@ struct ServeSession::Impl {
         return JsonReply({{"mark", MarkJson()},
                           {"page", {FloatJson(page.width), FloatJson(page.height)}},
                           {"svg", host::WriteSvg(run->svg)},
+                          {"viewBox", ViewBoxJson()},
+                          {"art", PaintedArt()},
                           {"symbols", std::move(symbols)},
+                          {"palette", PaletteJson()},
                           {"dialog", dialog != nullptr ? DialogJson(dialog->dialog()) : Json(nullptr)},
                           {"cursor", CursorJson(run->host.CurrentCursor())},
                           {"status", Status()}});

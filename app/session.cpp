@@ -258,14 +258,23 @@ Session ParseSession(const std::string& text, const std::string& source, const s
         // A number too large for any type, such as 1e999.
         throw InputError(source + ": malformed JSON: " + error.what());
     }
-    OnlyKeys(root, source, {"document", "page", "view", "selectedSymbol", "pressureDevice", "random", "preset",
-                            "tumble", "settings", "dialog", "strokes"});
+    OnlyKeys(root, source, {"document", "symbols", "page", "view", "selectedSymbol", "pressureDevice", "random",
+                            "preset", "tumble", "settings", "dialog", "strokes"});
 
     Session session;
     session.source = source;
     if (root.contains("document")) {
         if (!root["document"].is_string()) Fail(source + ": document", "expected the path of an SVG file");
         session.document = baseDir / root["document"].get<std::string>();
+    }
+    if (root.contains("symbols")) {
+        const Json& libraries = root["symbols"];
+        if (!libraries.is_array()) Fail(source + ": symbols", "expected a list of paths of SVG symbol libraries");
+        for (std::size_t i = 0; i < libraries.size(); ++i) {
+            if (!libraries[i].is_string())
+                Fail(source + ": symbols[" + std::to_string(i) + "]", "expected the path of an SVG file");
+            session.symbols.push_back(baseDir / libraries[i].get<std::string>());
+        }
     }
     if (root.contains("page")) {
         const HostPoint page = Pair(root["page"], source + ": page");
@@ -432,6 +441,11 @@ std::string SessionJson(const Session& session)
 {
     OrderedJson root = OrderedJson::object();
     if (session.document) root["document"] = std::filesystem::absolute(*session.document).lexically_normal().string();
+    if (!session.symbols.empty()) {
+        root["symbols"] = OrderedJson::array();
+        for (const std::filesystem::path& library : session.symbols)
+            root["symbols"].push_back(std::filesystem::absolute(library).lexically_normal().string());
+    }
     if (session.page) root["page"] = PairJson((*session.page)[0], (*session.page)[1]);
     if (session.viewCentre) root["view"] = {{"centre", PairJson(session.viewCentre->h, session.viewCentre->v)}};
     if (session.selectedSymbol.kind != SymbolSelection::Kind::First)

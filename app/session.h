@@ -66,6 +66,7 @@ struct SessionStroke {
 struct Session {
     std::string source;                           // the file, for messages
     std::optional<std::filesystem::path> document;  // resolved against the session's folder
+    std::vector<std::filesystem::path> symbols;     // symbol libraries, resolved the same way
     std::optional<std::array<float, 2>> page;
     std::optional<HostPoint> viewCentre;
     SymbolSelection selectedSymbol;

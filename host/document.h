@@ -88,6 +88,7 @@ using LayerId = std::uint32_t;
 
 struct Symbol {
     std::string name;          // e.g. the SVG id of the <symbol>
+    std::string title;         // what to show a person; empty: show the name
     std::vector<Path> artwork; // in the symbol's own coordinates
     HostRect bounds{};         // of the artwork (left, top, right, bottom; top > bottom)
     bool valid = true;         // an invalid symbol is refused by the validity test

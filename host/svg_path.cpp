@@ -215,10 +215,11 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-std::vector<Subpath> ParsePathData(std::string_view data)
+namespace {
+
+void ReadPathData(std::string_view data, PathBuilder& path)
 {
     Scanner in(data);
-    PathBuilder path;
     char command = 0;    // the command in force, as written
     char previous = 0;   // the command of the previous segment, upper case
     Vec2 lastCubicControl;
@@ -336,6 +337,26 @@ std::vector<Subpath> ParsePathData(std::string_view data)
         // Between one command's argument groups there may be a comma; after
         // a comma another group must follow.
         if (in.SkipCommaWhitespace() && !in.AtNumber()) in.Fail(in.Expected("a number"));
+    }
+}
+
+}  // namespace
+
+std::vector<Subpath> ParsePathData(std::string_view data)
+{
+    PathBuilder path;
+    ReadPathData(data, path);
+    return path.Take();
+}
+
+std::vector<Subpath> ParsePathDataUpToError(std::string_view data, std::optional<SyntaxError>& error)
+{
+    PathBuilder path;
+    error.reset();
+    try {
+        ReadPathData(data, path);
+    } catch (const SyntaxError& problem) {
+        error = problem;
     }
     return path.Take();
 }

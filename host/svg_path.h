@@ -11,6 +11,7 @@
 // Syntax errors throw SyntaxError with the character position in the text
 // where reading stopped, counting from 0.
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,6 +88,11 @@ struct Subpath {
 // whitespace only, has no subpaths. A moveto that nothing follows gives a
 // subpath without segments.
 std::vector<Subpath> ParsePathData(std::string_view data);
+// The same, but an error ends the reading instead of throwing: the path is
+// what was read up to the command in error (which is how SVG renders path
+// data in error), and error says where it stopped; nullopt when the whole
+// text was read.
+std::vector<Subpath> ParsePathDataUpToError(std::string_view data, std::optional<SyntaxError>& error);
 
 // The elliptical arc from `from` to `to` as in the path data's A command:
 // radii made positive and scaled up when too small to reach, a zero radius

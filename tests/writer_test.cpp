@@ -1,8 +1,9 @@
 // The SVG and JSON writers, byte for byte, on awkward input: names and texts
 // with quotes, ampersands, angle brackets, control characters and non-ASCII
 // text, art left out for its NaN or infinite numbers, empty layers, many
-// layers with the same name, a symbol's markup copied into expanded art, and
-// the JSON numbers that are not the float's shortest text.
+// layers with the same name, a symbol's markup copied into expanded art after
+// the bytes of the document it came from, layer names that XML cannot carry,
+// and the JSON numbers that are not the float's shortest text.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +11,9 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -41,13 +44,14 @@ host::Path Square(float cx, float cy, float half)
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Names with quotes, ampersands, angle brackets, control characters and
-// non-ASCII text; art left out for its NaN or infinite numbers; an empty
-// layer, one whose only art is left out, deleted art, flags.
-SvgDocument AwkwardDocument()
+// Names with quotes, ampersands, angle brackets, tabs and non-ASCII text;
+// art left out for its NaN or infinite numbers; an empty layer, one whose
+// only art is left out, deleted art, flags. The first layer's name and a
+// text hold what XML writes as it is or escapes: a control character for
+// the JSON writer, a tab for the SVG writer.
+SvgDocument AwkwardDocument(const std::string& control)
 {
-    SvgDocument svg;
-    svg.document = std::make_unique<Document>(200.0f, 100.0f);
+    SvgDocument svg = host::NewSvgDocument(200.0f, 100.0f);
     Document& d = *svg.document;
     const SymbolId quoted = d.AddSymbol("a\"b&c<d>'e", {Square(0, 0, 2)});
     const SymbolId spaced = d.AddSymbol("two words", {});
@@ -58,14 +62,14 @@ SvgDocument AwkwardDocument()
     const SymbolId foreign = d.AddSymbol("\xc3\xa9\x01\xe6\x97\xa5", {painted});
     d.selectedSymbol = foreign;
 
-    d.SetLayerName(d.CurrentLayer(), "Q\"uote & <amp> 'x'\x01 \xc3\xa9");
+    d.SetLayerName(d.CurrentLayer(), "Q\"uote & <amp> 'x'" + control + " \xc3\xa9");
     Path curve;
     curve.points = {host::PathPoint{{10, 10}, {10, 10}, {20, 5}}, host::PathPoint{{30, 10}, {25, 5}, {30, 10}},
                     host::PathPoint{{30, 30}, {30, 30}, {30, 30}}};
     curve.stroke = "#00ff00";
     curve.strokeWidth = 2.5f;
     d.AddPath(curve, ArtFlags{.guide = true});
-    d.AddText("a<b>&\"c\"\x01\t\n \xc3\xa9", HostRect{40, 60, 100, 48}, ArtFlags{.hidden = true});
+    d.AddText("a<b>&\"c\"" + control + "\t\n \xc3\xa9", HostRect{40, 60, 100, 48}, ArtFlags{.hidden = true});
     const ArtId placed = d.AddInstance(quoted, {50, 50});
     d.SetMatrix(placed, HostMatrix{0.5f, -0.25f, 0.25f, 0.5f, 10.5f, 20.25f});
     d.SetFlags(placed, ArtFlags{.locked = true, .selected = true});
@@ -95,8 +99,7 @@ SvgDocument AwkwardDocument()
 // Twelve layers, two names between them, every third one empty.
 SvgDocument ManyLayers()
 {
-    SvgDocument svg;
-    svg.document = std::make_unique<Document>(50.0f, 40.0f);
+    SvgDocument svg = host::NewSvgDocument(50.0f, 40.0f);
     Document& d = *svg.document;
     const SymbolId dot = d.AddSymbol("dot", {Square(0, 0, 0.5f)});
     for (int n = 0; n < 12; ++n) {
@@ -107,14 +110,18 @@ SvgDocument ManyLayers()
     return svg;
 }
 
-// A symbol read from SVG with mixed content, placed and expanded.
+// A document read from SVG, 20 px square (15 pt), whose symbol with mixed
+// content is placed, and that instance expanded. The <use> has no size:
+// the symbol's viewBox, 2 units, fills the page's 20, ten times its size.
+const char* const kExpandedMarkupInput =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" "
+    "height=\"20\"><defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>"
+    "<symbol id=\"m\" viewBox=\"0 0 2 2\" class=\"k\"><g id=\"x\">a &amp; b<path id=\"p\" d=\"M0 0L1 1\"/></g>"
+    "<text>t&lt;</text></symbol><use href=\"#m\" x=\"3\" y=\"4\"/></svg>";
+
 SvgDocument ExpandedMarkup()
 {
-    SvgDocument svg = host::LoadSvgText(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" "
-        "height=\"20\"><defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>"
-        "<symbol id=\"m\" viewBox=\"0 0 2 2\" class=\"k\"><g id=\"x\">a &amp; b<path id=\"p\" d=\"M0 0L1 1\"/></g>"
-        "<text>t&lt;</text></symbol><use href=\"#m\" x=\"3\" y=\"4\"/></svg>");
+    SvgDocument svg = host::LoadSvgText(std::string_view(kExpandedMarkupInput), "markup.svg");
     Document& d = *svg.document;
     d.Expand(d.Layers()[0].art[0]);
     return svg;
@@ -148,34 +155,28 @@ TEST(Writers, SvgEscapesNamesAndTextsAndLeavesOutArtWithoutAPlace)
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"200pt\" height=\"100pt\" viewBox=\"0 0 200 100\">\n"
     "  <defs>\n"
-    "    <symbol id=\"a&quot;b&amp;c&lt;d>'e\" overflow=\"visible\">\n"
-    "      <path d=\"M-2,2 L2,2 L2,-2 L-2,-2 Z\" fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" />\n"
-    "    </symbol>\n"
-    "    <symbol id=\"symbol-2\" overflow=\"visible\" />\n"
-    "    <symbol id=\"é&#01;日\" overflow=\"visible\" data-kadrelle-selected=\"true\">\n"
-    "      <path d=\"M-1,1 L1,1 L1,-1 L-1,-1 Z\" fill=\"#f&amp;0&quot;\" stroke=\"&lt;x>\" stroke-width=\"0.1\" />\n"
-    "    </symbol>\n"
+    "    <symbol id=\"symbol-1\" overflow=\"visible\"><path d=\"M-2,2 L2,2 L2,-2 L-2,-2 Z\" fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" /></symbol>\n"
+    "    <symbol id=\"symbol-2\" overflow=\"visible\"></symbol>\n"
+    "    <symbol id=\"symbol-3\" overflow=\"visible\"><path d=\"M-1,1 L1,1 L1,-1 L-1,-1 Z\" fill=\"#f&amp;0&quot;\" stroke=\"&lt;x>\" stroke-width=\"0.1\" /></symbol>\n"
     "  </defs>\n"
-    "  <g id=\"Q&quot;uote_&amp;_&lt;amp>_'x'&#01;_é\" inkscape:groupmode=\"layer\" inkscape:label=\"Q&quot;uote &amp; &lt;amp> 'x'&#01; é\" data-kadrelle-layer=\"Q&quot;uote &amp; &lt;amp> 'x'&#01; é\">\n"
+    "  <g id=\"Q&quot;uote_&amp;_&lt;amp>_'x'__é\" inkscape:groupmode=\"layer\" inkscape:label=\"Q&quot;uote &amp; &lt;amp> 'x'&#09; é\" data-kadrelle-layer=\"Q&quot;uote &amp; &lt;amp> 'x'&#09; é\">\n"
     "    <path d=\"M10,90 C20,95 25,95 30,90 L30,70\" fill=\"none\" stroke=\"#00ff00\" stroke-width=\"2.5\" data-kadrelle-guide=\"true\" />\n"
-    "    <text x=\"40\" y=\"49.6\" font-size=\"12\" textLength=\"60\" lengthAdjust=\"spacingAndGlyphs\" data-kadrelle-hidden=\"true\" display=\"none\">a&lt;b&gt;&amp;\"c\"&#01;\t\n"
+    "    <text x=\"40\" y=\"49.6\" font-size=\"12\" textLength=\"60\" lengthAdjust=\"spacingAndGlyphs\" data-kadrelle-hidden=\"true\" display=\"none\">a&lt;b&gt;&amp;\"c\"\t\t\n"
     " é</text>\n"
-    "    <use href=\"#a&quot;b&amp;c&lt;d>'e\" xlink:href=\"#a&quot;b&amp;c&lt;d>'e\" transform=\"matrix(0.5 0.25 -0.25 0.5 10.5 79.75)\" data-kadrelle-locked=\"true\" data-kadrelle-selected=\"true\" />\n"
-    "    <use href=\"#é&#01;日\" xlink:href=\"#é&#01;日\" transform=\"matrix(1 0 0 1 150 75)\" />\n"
-    "    <g transform=\"matrix(1 0 0 1 150 75)\">\n"
-    "      <path d=\"M-1,1 L1,1 L1,-1 L-1,-1 Z\" fill=\"#f&amp;0&quot;\" stroke=\"&lt;x>\" stroke-width=\"0.1\" />\n"
-    "    </g>\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(0.5 0.25 -0.25 0.5 10.5 79.75)\" data-kadrelle-locked=\"true\" data-kadrelle-selected=\"true\" />\n"
+    "    <use href=\"#symbol-3\" xlink:href=\"#symbol-3\" transform=\"matrix(1 0 0 1 150 75)\" />\n"
+    "    <g transform=\"matrix(1 0 0 1 150 75)\"><path d=\"M-1,1 L1,1 L1,-1 L-1,-1 Z\" fill=\"#f&amp;0&quot;\" stroke=\"&lt;x>\" stroke-width=\"0.1\" /></g>\n"
     "    <text x=\"0\" y=\"98\" font-size=\"10\"></text>\n"
     "  </g>\n"
     "  <g id=\"layer\" inkscape:groupmode=\"layer\" inkscape:label=\"\" data-kadrelle-layer=\"\" />\n"
     "  <g id=\"tab_name\" inkscape:groupmode=\"layer\" inkscape:label=\"tab&#09;name\" data-kadrelle-layer=\"tab&#09;name\" />\n"
-    "  <g id=\"a&quot;b&amp;c&lt;d>'e-2\" inkscape:groupmode=\"layer\" inkscape:label=\"a&quot;b&amp;c&lt;d>'e\" data-kadrelle-layer=\"a&quot;b&amp;c&lt;d>'e\">\n"
+    "  <g id=\"a&quot;b&amp;c&lt;d>'e\" inkscape:groupmode=\"layer\" inkscape:label=\"a&quot;b&amp;c&lt;d>'e\" data-kadrelle-layer=\"a&quot;b&amp;c&lt;d>'e\">\n"
     "    <use href=\"#symbol-2\" xlink:href=\"#symbol-2\" transform=\"matrix(1 0 0 1 0 100)\" />\n"
     "  </g>\n"
     "</svg>\n";
-    EXPECT_EQ(host::WriteSvg(AwkwardDocument()), expected);
+    EXPECT_EQ(host::WriteSvg(AwkwardDocument("\t")), expected);
     std::ostringstream stream;
-    host::WriteSvg(AwkwardDocument(), stream);
+    host::WriteSvg(AwkwardDocument("\t"), stream);
     EXPECT_EQ(stream.str(), expected);
 }
 
@@ -185,67 +186,105 @@ TEST(Writers, SvgGivesEveryLayerItsGroupAndAnUnusedId)
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"50pt\" height=\"40pt\" viewBox=\"0 0 50 40\">\n"
     "  <defs>\n"
-    "    <symbol id=\"dot\" overflow=\"visible\">\n"
-    "      <path d=\"M-0.5,0.5 L0.5,0.5 L0.5,-0.5 L-0.5,-0.5 Z\" fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" />\n"
-    "    </symbol>\n"
+    "    <symbol id=\"symbol-1\" overflow=\"visible\"><path d=\"M-0.5,0.5 L0.5,0.5 L0.5,-0.5 L-0.5,-0.5 Z\" fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" /></symbol>\n"
     "  </defs>\n"
     "  <g id=\"L\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 0 0)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 0 0)\" />\n"
     "  </g>\n"
     "  <g id=\"L_2\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 1.5 1)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 1.5 1)\" />\n"
     "  </g>\n"
     "  <g id=\"L-2\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\" />\n"
     "  <g id=\"L_2-2\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 4.5 3)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 4.5 3)\" />\n"
     "  </g>\n"
     "  <g id=\"L-3\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 6 4)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 6 4)\" />\n"
     "  </g>\n"
     "  <g id=\"L_2-3\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\" />\n"
     "  <g id=\"L-4\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 9 6)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 9 6)\" />\n"
     "  </g>\n"
     "  <g id=\"L_2-4\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 10.5 7)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 10.5 7)\" />\n"
     "  </g>\n"
     "  <g id=\"L-5\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\" />\n"
     "  <g id=\"L_2-5\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 13.5 9)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 13.5 9)\" />\n"
     "  </g>\n"
     "  <g id=\"L-6\" inkscape:groupmode=\"layer\" inkscape:label=\"L\" data-kadrelle-layer=\"L\">\n"
-    "    <use href=\"#dot\" xlink:href=\"#dot\" transform=\"matrix(1 0 0 1 15 10)\" />\n"
+    "    <use href=\"#symbol-1\" xlink:href=\"#symbol-1\" transform=\"matrix(1 0 0 1 15 10)\" />\n"
     "  </g>\n"
     "  <g id=\"L_2-6\" inkscape:groupmode=\"layer\" inkscape:label=\"L 2\" data-kadrelle-layer=\"L 2\" />\n"
     "</svg>\n";
     EXPECT_EQ(host::WriteSvg(ManyLayers()), expected);
 }
 
+// The input's bytes, then, after its last element, the expanded copy: the
+// symbol's children without their ids in a viewport that fits its viewBox
+// as its <use> does, placed by the instance's matrix mapped back to the
+// page's pixels (10 x from (3, 4) px).
 TEST(Writers, SvgCopiesASymbolsMarkupIntoExpandedArt)
 {
+    const std::string input = kExpandedMarkupInput;
     const std::string expected =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"20pt\" height=\"20pt\" viewBox=\"0 0 20 20\">\n"
-    "  <defs>\n"
-    "    <linearGradient id=\"g\">\n"
-    "      <stop offset=\"0\" />\n"
-    "    </linearGradient>\n"
-    "    <symbol id=\"m\" class=\"k\" overflow=\"visible\">\n"
-    "      <g id=\"x\">a &amp; b<path id=\"p\" d=\"M0 0L1 1\" />\n"
-    "      </g>\n"
-    "      <text>t&lt;</text>\n"
-    "    </symbol>\n"
-    "  </defs>\n"
-    "  <g id=\"Layer_1\" inkscape:groupmode=\"layer\" inkscape:label=\"Layer 1\" data-kadrelle-layer=\"Layer 1\">\n"
-    "    <use href=\"#m\" xlink:href=\"#m\" transform=\"matrix(1 0 0 1 3 4)\" />\n"
-    "    <g transform=\"matrix(1 0 0 1 3 4)\">\n"
-    "      <g>a &amp; b<path d=\"M0 0L1 1\" />\n"
-    "      </g>\n"
-    "      <text>t&lt;</text>\n"
-    "    </g>\n"
-    "  </g>\n"
-    "</svg>\n";
+        input.substr(0, input.find('>')) + " xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"" +
+        input.substr(input.find('>'), input.size() - 6 - input.find('>')) +
+        "\n<g transform=\"matrix(10 0 0 10 3 4)\"><svg overflow=\"visible\" width=\"2\" height=\"2\" viewBox=\"0 0 2 2\" "
+        "class=\"k\">"
+        "<g>a &amp; b<path d=\"M0 0L1 1\"/></g><text>t&lt;</text></svg></g></svg>";
     EXPECT_EQ(host::WriteSvg(ExpandedMarkup()), expected);
+}
+
+// A new layer's name must be text that XML can carry; names that are not
+// written are not asked about.
+TEST(Writers, SvgRefusesALayerNameThatXmlCannotCarry)
+{
+    struct Case {
+        const char* name;
+        std::string layer;
+        bool refused;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"not UTF-8", "ok\xe9", true},
+        {"a lone continuation byte", "\x80", true},
+        {"a control character", "a\x01" "b", true},
+        {"NUL", "a\0b"s, true},
+        {"a surrogate", "\xed\xa0\x80", true},
+        {"U+FFFE", "\xef\xbf\xbe", true},
+        {"U+FFFF", "\xef\xbf\xbf", true},
+        {"an overlong slash", "\xc0\xaf", true},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", true},
+        {"cut short", "\xe6\x97", true},
+        {"tab, line feed and carriage return", "a\tb\nc\rd", false},
+        {"four bytes", "\xf0\x9f\x98\x80", false},
+        {"U+FFFD", "\xef\xbf\xbd", false},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SvgDocument svg = host::LoadSvgText(std::string_view(kExpandedMarkupInput), "markup.svg");
+        Document& d = *svg.document;
+        // The input's layer is not written anew: its name is not checked.
+        d.SetLayerName(d.Layers()[0].id, "\xff");
+        EXPECT_NO_THROW(host::WriteSvg(svg));
+        d.InsertLayerAbove();
+        d.SetLayerName(d.CurrentLayer(), c.layer);
+        if (c.refused) {
+            try {
+                host::WriteSvg(svg);
+                ADD_FAILURE() << "no error";
+            } catch (const std::invalid_argument& error) {
+                const std::string message =
+                    "the layer name \"" + c.layer + "\" is not UTF-8 or holds a character that XML cannot carry";
+                EXPECT_STREQ(error.what(), message.c_str());
+            }
+        } else {
+            const std::string written = host::WriteSvg(svg);
+            EXPECT_EQ(host::LoadSvgText(std::string_view(written), "out.svg").document->Layers().back().name, c.layer);
+        }
+    }
 }
 
 TEST(Writers, JsonEscapesNamesAndWritesNullForNumbersThatAreNot)
@@ -418,7 +457,7 @@ TEST(Writers, JsonEscapesNamesAndWritesNullForNumbersThatAreNot)
     "  ],\n"
     "  \"undoCalls\": 7\n"
     "}\n"};
-    ExpectJson(kadrelle::ArtworkJson(*AwkwardDocument().document, Settings(), 7), expected);
+    ExpectJson(kadrelle::ArtworkJson(*AwkwardDocument("\x01").document, Settings(), 7), expected);
 }
 
 TEST(Writers, JsonListsInstancesAndExpandedArtOfMarkup)
@@ -426,8 +465,8 @@ TEST(Writers, JsonListsInstancesAndExpandedArtOfMarkup)
     const JsonWithoutSettings expected{
     "{\n"
     "  \"page\": [\n"
-    "    20.0,\n"
-    "    20.0\n"
+    "    15.0,\n"
+    "    15.0\n"
     "  ],\n"
     "  \"layers\": [\n"
     "    {\n"
@@ -437,32 +476,32 @@ TEST(Writers, JsonListsInstancesAndExpandedArtOfMarkup)
     "          \"type\": \"instance\",\n"
     "          \"symbol\": \"m\",\n"
     "          \"matrix\": [\n"
-    "            1.0,\n"
-    "            -0.0,\n"
-    "            -0.0,\n"
-    "            1.0,\n"
-    "            3.0,\n"
-    "            16.0\n"
+    "            10.0,\n"
+    "            0.0,\n"
+    "            0.0,\n"
+    "            10.0,\n"
+    "            2.25,\n"
+    "            12.0\n"
     "          ],\n"
     "          \"centre\": [\n"
-    "            3.5,\n"
-    "            15.5\n"
+    "            6.0,\n"
+    "            8.25\n"
     "          ]\n"
     "        },\n"
     "        {\n"
     "          \"type\": \"expanded\",\n"
     "          \"symbol\": \"m\",\n"
     "          \"matrix\": [\n"
-    "            1.0,\n"
-    "            -0.0,\n"
-    "            -0.0,\n"
-    "            1.0,\n"
-    "            3.0,\n"
-    "            16.0\n"
+    "            10.0,\n"
+    "            0.0,\n"
+    "            0.0,\n"
+    "            10.0,\n"
+    "            2.25,\n"
+    "            12.0\n"
     "          ],\n"
     "          \"centre\": [\n"
-    "            3.5,\n"
-    "            15.5\n"
+    "            6.0,\n"
+    "            8.25\n"
     "          ]\n"
     "        }\n"
     "      ]\n"

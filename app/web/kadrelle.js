@@ -21,16 +21,16 @@
   // This page's name for the server: its strokes are its own.
   const client = Math.random().toString(36).slice(2) + Date.now().toString(36);
 
-  let root = null;        // the document's <svg>
-  let layers = [];        // its layer groups, bottom first
-  let symbolIds = [];     // the palette's <symbol> ids, in palette order
-  let symbolNames = [];
+  let root = null;        // the page's <svg>, in the host's points
+  let drawing = null;     // the document's own <svg> inside it
+  let layers = [];        // the groups that show each layer's new art, bottom first
+  let palette = [];       // the palette's symbols: {id, name, size}, in palette order
+  let painted = [];       // the instances the tool placed: {href, transform}, in paint order
   let page = [0, 0];
   let mark = null;        // what this page has of the painting
   let status = { strokes: 0, strokeOpen: false, dialogOpen: false, selectedSymbol: null };
   let dialog = null;      // the dialog shown, as the server described it
   let cursorShown = null;
-  let instanceCount = 0;
 
   const queue = [];       // pointer events waiting to be sent
   let stroke = null;      // this page's stroke under way: its pointer
@@ -87,30 +87,38 @@
 
   function applyState(state) {
     const parsed = new DOMParser().parseFromString(state.svg, 'image/svg+xml');
-    const svg = document.importNode(parsed.documentElement, true);
+    drawing = document.importNode(parsed.documentElement, true);
     page = state.page;
     const [width, height] = page;
     const margin = Math.max(width, height) * 0.04;
-    svg.removeAttribute('width');
-    svg.removeAttribute('height');
-    svg.setAttribute('viewBox', `${-margin} ${-margin} ${width + 2 * margin} ${height + 2 * margin}`);
-    svg.id = 'painting';
-    layers = [...svg.querySelectorAll(':scope > g[data-kadrelle-layer]')];
-    // The page under the art.
-    svg.insertBefore(svgElement('rect', { class: 'page', x: 0, y: 0, width, height }), layers[0] || null);
-    const defs = svg.querySelector(':scope > defs');
-    const symbols = defs ? [...defs.querySelectorAll(':scope > symbol')] : [];
-    symbolIds = symbols.slice(symbols.length - state.symbols.length).map((symbol) => symbol.id);
-    symbolNames = state.symbols;
+    // The page, in points, with a margin round it; the document's own
+    // drawing fills the page rectangle as its viewBox maps it.
+    const svg = svgElement('svg', {
+      id: 'painting',
+      viewBox: `${-margin} ${-margin} ${width + 2 * margin} ${height + 2 * margin}`,
+    });
+    svg.appendChild(svgElement('rect', { class: 'page', x: 0, y: 0, width, height }));
+    for (const name of ['width', 'height', 'viewBox', 'preserveAspectRatio', 'x', 'y']) drawing.removeAttribute(name);
+    drawing.setAttribute('width', width);
+    drawing.setAttribute('height', height);
+    drawing.setAttribute('viewBox', state.viewBox.join(' '));
+    drawing.setAttribute('preserveAspectRatio', 'none');
+    drawing.setAttribute('overflow', 'visible');
+    svg.appendChild(drawing);
+    layers = [];
+    palette = state.palette;
     canvas.replaceChildren(svg);
     root = svg;
     mark = state.mark;
+    painted = [];
+    for (const [, symbol, transform, expanded] of state.art) {
+      if (!expanded) painted.push({ href: `#${palette[symbol].id}`, transform });
+    }
     showPalette();
     applyStatus(state.status);
     showCursor(state.cursor);
     if (state.dialog) showDialog(state.dialog);
     else hideDialog();
-    instanceCount = svg.querySelectorAll(':scope > g[data-kadrelle-layer] > use').length;
     showCounts();
   }
 
@@ -118,22 +126,31 @@
     applyState(await api('GET', '/api/state'));
   }
 
+  // The group that shows a layer's new art: above the document, and above
+  // the groups of the layers below it.
+  function layerGroup(index) {
+    while (layers.length <= index) {
+      const group = svgElement('g', { 'data-kadrelle-new': layers.length });
+      drawing.appendChild(group);
+      layers.push(group);
+    }
+    return layers[index];
+  }
+
   // Art that the server painted since this page's mark, drawn on top of its
   // layer; a change that cannot be drawn so loads the whole painting.
   async function applyChanges(changes) {
-    if (changes.full) {
+    // A symbol whose definition this page does not have yet (a library's,
+    // used for the first time) comes with the whole painting.
+    const missing = changes.art && changes.art.some(([, symbol]) => !document.getElementById(palette[symbol].id));
+    if (changes.full || missing) {
       await loadState();
       return;
-    }
-    for (const name of changes.layers) {
-      const group = svgElement('g', { 'data-kadrelle-layer': name });
-      root.appendChild(group);
-      layers.push(group);
     }
     let layer = -1;
     let batch = null;
     const flushBatch = () => {
-      if (batch) layers[layer].appendChild(batch);
+      if (batch) layerGroup(layer).appendChild(batch);
     };
     for (const [index, symbol, transform, expanded] of changes.art) {
       if (index !== layer) {
@@ -142,34 +159,56 @@
         batch = document.createDocumentFragment();
       }
       batch.appendChild(expanded ? expandedArt(symbol, transform) : instance(symbol, transform));
-      if (!expanded) instanceCount += 1;
+      if (!expanded) painted.push({ href: `#${palette[symbol].id}`, transform });
     }
     flushBatch();
     mark = changes.mark;
     showCounts();
   }
 
-  function instance(symbol, transform) {
-    const use = svgElement('use', { href: `#${symbolIds[symbol]}`, transform });
-    use.setAttributeNS(XLINK_NS, 'xlink:href', `#${symbolIds[symbol]}`);
+  // A <use> as the server's SVG writes it: a symbol with a viewBox gets
+  // its drawn size.
+  function useOf(symbol, attributes = {}) {
+    const { id, size } = palette[symbol];
+    const use = svgElement('use', { href: `#${id}`, ...attributes });
+    use.setAttributeNS(XLINK_NS, 'xlink:href', `#${id}`);
+    if (size) {
+      use.setAttribute('width', size[0]);
+      use.setAttribute('height', size[1]);
+    }
     return use;
   }
 
-  // An expanded instance: a copy of the symbol's own drawing.
+  function instance(symbol, transform) {
+    return useOf(symbol, { transform });
+  }
+
+  // An expanded instance: a copy of the symbol's own drawing, fitted as
+  // the symbol fits it.
   function expandedArt(symbol, transform) {
     const group = svgElement('g', { transform });
-    for (const child of document.getElementById(symbolIds[symbol]).children) {
+    const source = document.getElementById(palette[symbol].id);
+    let target = group;
+    const { size } = palette[symbol];
+    if (size && source.getAttribute('viewBox')) {
+      target = svgElement('svg', { overflow: 'visible', width: size[0], height: size[1],
+        viewBox: source.getAttribute('viewBox') });
+      const aspect = source.getAttribute('preserveAspectRatio');
+      if (aspect) target.setAttribute('preserveAspectRatio', aspect);
+      group.appendChild(target);
+    }
+    for (const child of source.children) {
       const copy = child.cloneNode(true);
       copy.removeAttribute('id');
       for (const inner of copy.querySelectorAll('[id]')) inner.removeAttribute('id');
-      group.appendChild(copy);
+      target.appendChild(copy);
     }
     return group;
   }
 
   function showCounts() {
     const count = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
-    $('counts').textContent = `${count(instanceCount, 'instance')} · ${count(status.strokes, 'stroke')}`;
+    $('counts').textContent = `${count(painted.length, 'instance')} · ${count(status.strokes, 'stroke')}`;
   }
 
   function applyStatus(next) {
@@ -188,12 +227,12 @@
   function showPalette() {
     const list = $('palette');
     list.replaceChildren();
-    symbolNames.forEach((name, index) => {
+    palette.forEach(({ name }, index) => {
       const button = document.createElement('button');
       button.type = 'button';
       button.title = 'Click to select; click again to select none';
       const preview = svgElement('svg');
-      const use = svgElement('use', { href: `#${symbolIds[index]}` });
+      const use = useOf(index);
       preview.appendChild(use);
       const label = document.createElement('span');
       label.textContent = name;
@@ -526,8 +565,7 @@
     sent,
     // And no stroke under way.
     idle: () => sent() && stroke === null,
-    instances: () => [...root.querySelectorAll(':scope > g[data-kadrelle-layer] > use')]
-      .map((use) => ({ href: use.getAttribute('href'), transform: use.getAttribute('transform') })),
+    instances: () => painted.map((use) => ({ ...use })),
     // Where the host point (h, v) is on the screen.
     screenPoint: (h, v) => {
       const at = new DOMPoint(h, page[1] - v).matrixTransform(root.getScreenCTM());
