@@ -478,6 +478,7 @@ struct ServeSession::Impl {
                           {"page", {FloatJson(page.width), FloatJson(page.height)}},
                           {"svg", host::WriteSvg(run->svg)},
                           {"viewBox", ViewBoxJson()},
+                          {"libraries", host::SvgLibraryDefinitions(run->svg)},
                           {"art", PaintedArt()},
                           {"symbols", std::move(symbols)},
                           {"palette", PaletteJson()},

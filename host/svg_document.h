@@ -235,5 +235,9 @@ struct SvgUseReference {
     std::optional<std::array<float, 2>> size;
 };
 SvgUseReference SvgUseOf(const SvgDocument& svg, SymbolId symbol);
+// The <defs> elements that define every library symbol of the palette, as
+// the output would write them were all of them used (for a page that
+// shows the palette).
+std::string SvgLibraryDefinitions(const SvgDocument& svg);
 
 }  // namespace host

@@ -391,6 +391,18 @@ public:
         Flush(buffer, out, true);
     }
 
+    // The definitions of every library symbol of the palette.
+    std::string LibraryDefinitions()
+    {
+        used_.clear();
+        for (::host::SymbolId symbol = 0; symbol < svg_.symbols.size(); ++symbol) {
+            if (svg_.symbols[symbol].origin == SvgSymbolSource::Origin::Library) used_.insert(symbol);
+        }
+        std::string buffer;
+        Definitions(buffer, "");
+        return buffer;
+    }
+
 private:
     const svg::XmlElement& Element(std::uint32_t element) const
     {
@@ -1019,6 +1031,8 @@ private:
 }  // namespace
 
 void WriteSvg(const SvgDocument& svg, std::ostream& out) { Writer(svg).Write(out); }
+
+std::string SvgLibraryDefinitions(const SvgDocument& svg) { return Writer(svg).LibraryDefinitions(); }
 
 std::string SvgRootTransform(const SvgDocument& svg, const HostMatrix& m, SymbolId symbol)
 {

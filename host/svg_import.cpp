@@ -710,6 +710,8 @@ void Parse(Parsed& parsed, const Source& source, std::vector<std::string>& warni
     for (pugi::xml_node node = parsed.root; node;) {
         if (node.type() == pugi::node_element) {
             ++count;
+            // Every element must be found where the scan found one.
+            if (ElementOf(parsed, node) == kNoElement) count = parsed.scan.elements.size() + 1;
             if (const char* id = node.attribute("id").value(); *id != '\0') {
                 if (!parsed.byId.emplace(id, node).second)
                     warn.Add(node, std::string("duplicate id \"") + id + "\" (references go to its first element)");
@@ -724,8 +726,8 @@ void Parse(Parsed& parsed, const Source& source, std::vector<std::string>& warni
         node = node.next_sibling();
     }
     if (count != parsed.scan.elements.size())
-        source.FailAt(-1, "the document's elements could not be placed (" + std::to_string(count) + " read, " +
-                              std::to_string(parsed.scan.elements.size()) + " found)");
+        source.FailAt(-1, "malformed XML: its elements cannot be told apart (markup that XML readers read "
+                          "differently, such as \"<!-->\")");
     parsed.sheet = css::ReadStyleSheets(parsed.root);
 }
 
@@ -1320,12 +1322,24 @@ private:
     Affine symbolToPoints_;
 };
 
-// The prefix bound to a namespace on the root, if any.
+// A name that a prefix may be (ASCII letters, digits, '_', '-', '.', not
+// starting with a digit, '-' or '.'); pugixml reads others too.
+bool UsablePrefix(std::string_view name)
+{
+    if (name.empty()) return false;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!letter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+}
+
+// The usable prefix bound to a namespace on the root, if any.
 std::optional<std::string> PrefixOf(pugi::xml_node root, std::string_view uri)
 {
     for (pugi::xml_attribute attribute : root.attributes()) {
         const std::string_view name = attribute.name();
-        if (name.starts_with("xmlns:") && attribute.value() == uri) return std::string(name.substr(6));
+        if (name.starts_with("xmlns:") && attribute.value() == uri && UsablePrefix(name.substr(6)))
+            return std::string(name.substr(6));
     }
     return std::nullopt;
 }

@@ -104,6 +104,12 @@
     drawing.setAttribute('viewBox', state.viewBox.join(' '));
     drawing.setAttribute('preserveAspectRatio', 'none');
     drawing.setAttribute('overflow', 'visible');
+    // The libraries' symbols, for the palette and for art to come.
+    if (state.libraries) {
+      const libraries = new DOMParser().parseFromString(
+        `<svg xmlns="${SVG_NS}" xmlns:xlink="${XLINK_NS}">${state.libraries}</svg>`, 'image/svg+xml');
+      for (const defs of [...libraries.documentElement.children]) drawing.insertBefore(document.importNode(defs, true), drawing.firstChild);
+    }
     svg.appendChild(drawing);
     layers = [];
     palette = state.palette;
