@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -90,11 +91,23 @@ void Report(benchmark::State& state, std::size_t bytes, std::size_t most)
     state.counters["peak_per_byte"] = static_cast<double>(most) / static_cast<double>(bytes);
 }
 
-// Takes what is written and keeps nothing.
+// Takes what is written as a file would, copying it away 64 KiB at a
+// time, and keeps nothing.
 class NullBuffer : public std::streambuf {
 protected:
     int_type overflow(int_type c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    std::streamsize xsputn(const char* data, std::streamsize n) override
+    {
+        for (std::streamsize at = 0; at < n; at += static_cast<std::streamsize>(sizeof sink_)) {
+            const auto size = static_cast<std::size_t>(std::min<std::streamsize>(n - at, sizeof sink_));
+            std::memcpy(sink_, data + at, size);
+            benchmark::DoNotOptimize(sink_);
+        }
+        return n;
+    }
+
+private:
+    char sink_[64 * 1024];
 };
 
 void Read(benchmark::State& state, const std::string& text)

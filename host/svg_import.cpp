@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -785,11 +786,10 @@ public:
                 warnings_.Add(node, "a symbol without an id cannot be named: it is not in the palette");
                 continue;
             }
-            if (std::find(names_.begin(), names_.end(), id) != names_.end() || PaletteHas(id)) {
+            if (!PaletteTakes(id)) {
                 warnings_.Add(node, "the palette already has a symbol \"" + id + "\": this one is left out");
                 continue;
             }
-            names_.push_back(id);
             SymbolInfo info = Sizing(node, parsed_.page.measures);
             Context context;
             context.m = toPoints * info.fit;
@@ -871,12 +871,14 @@ public:
     const std::vector<std::uint32_t>& ArtElements() const { return artElements_; }
 
 private:
-    bool PaletteHas(const std::string& name) const
+    // Whether the palette can take a symbol of this name (it has none yet),
+    // and if so takes the name.
+    bool PaletteTakes(const std::string& name)
     {
-        for (std::size_t n = 0; n < document_.SymbolCount(); ++n) {
-            if (document_.GetSymbol(*document_.NthSymbol(n)).name == name) return true;
+        if (names_.empty()) {
+            for (std::size_t n = 0; n < document_.SymbolCount(); ++n) names_.insert(document_.GetSymbol(*document_.NthSymbol(n)).name);
         }
-        return false;
+        return names_.insert(name).second;
     }
 
     static bool OverflowVisible(pugi::xml_node node)
@@ -1312,7 +1314,7 @@ private:
     Document& document_;
     Warnings warnings_;
     std::string inkscapePrefix_ = "inkscape";
-    std::vector<std::string> names_;
+    std::unordered_set<std::string> names_;
     std::unordered_map<const void*, SymbolInfo> symbolsByNode_;
     std::vector<const void*> activeUses_;
     std::size_t referenced_ = 0;

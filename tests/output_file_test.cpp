@@ -18,16 +18,30 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/output_file.h"
 #include "app/session.h"
 #include "host/svg/file_io.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 namespace {
 
@@ -925,6 +939,12 @@ TEST_F(ProgramFilesTest, ReadsSessionsThatAreRegularFilesPlainOrCompressed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
+        if (kAddressSanitizer && std::string_view(c.before).find("ulimit -v") != std::string_view::npos) {
+            // The address sanitizer reserves terabytes of address space at
+            // start, which no limit on it leaves room for.
+            std::cout << "not run under the address sanitizer: " << c.arguments << "\n";
+            continue;
+        }
         ExpectBadInput(Run(std::string(c.arguments) + " -o out.svg", c.before), c.message);
         EXPECT_FALSE(fs::exists(scratch / "out.svg"));
     }
