@@ -351,11 +351,10 @@ void WriteArtwork(JsonWriter& json, const host::Document& document, const Global
         json.String(JsonWriter::Quoted(option.name));
         json.Room(kFragmentRoom);
         json.Raw(": ");
-        const float value = OptionValue(settings, option);
         if (option.kind == OptionKind::Real) {
-            json.Real(value);
+            json.Real(OptionValue(settings, option));
         } else {
-            json.Integer(static_cast<std::int32_t>(value));
+            json.Integer(OptionInt(settings, option));
         }
     }
     json.Room(kFragmentRoom);

@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <CLI/CLI.hpp>
@@ -203,12 +204,24 @@ const char* KindName(OptionKind kind)
     return "index";
 }
 
+// A popup entry's text without the blank it begins with.
+std::string_view EntryText(const char* label)
+{
+    std::string_view text(label);
+    while (text.starts_with(' ')) text.remove_prefix(1);
+    return text;
+}
+
+// One line a setting; under a menu setting, one line an entry, begun with a
+// tab: the number the setting holds for it and its text.
 void ListSettings()
 {
     std::cout << "field\tkind\tdefault\tminimum\tmaximum\n";
     for (const OptionInfo& option : Options()) {
         std::cout << option.name << "\t" << KindName(option.kind) << "\t" << FloatText(option.defaultValue) << "\t"
                   << FloatText(option.minimum) << "\t" << FloatText(option.maximum) << "\n";
+        for (std::size_t i = 0; i < option.labels.size(); ++i)
+            std::cout << "\t" << i << "\t" << EntryText(option.labels[i]) << "\n";
     }
 }
 
@@ -268,7 +281,8 @@ int main(int argc, char** argv)
     symbols->add_option("--session", symbolOptions.session, "Session whose document and libraries to list");
 
     CLI::App* presets = app.add_subcommand("presets", "List the 27 presets with their ids");
-    CLI::App* settings = app.add_subcommand("settings", "List the settings with their kinds, defaults and ranges");
+    CLI::App* settings = app.add_subcommand(
+        "settings", "List the settings with their kinds, defaults and ranges, and each menu setting's entries by number");
 
     PaintOptions dialogOptions;
     CLI::App* dialog = app.add_subcommand("dialog", "Draw the options dialog on a page as an SVG picture");

@@ -1,6 +1,10 @@
 #include "app/paint.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/artwork_json.h"
@@ -56,6 +60,33 @@ Globals& PluginSettings(const host::StandInHost& host)
             return *static_cast<Globals*>(const_cast<void*>(block));
     }
     throw std::runtime_error("the plug-in has no settings block");
+}
+
+// A session's setting written to the settings block: a real as the nearest
+// float, an integer, flag or menu position as the integer itself. The
+// session's reader lets only whole numbers within the option's range
+// through; anything else is held to the 32-bit range, NaN taken as 0.
+void WriteSetting(Globals& settings, const OptionInfo& option, double value)
+{
+    if (option.kind == OptionKind::Real) {
+        SetOptionValue(settings, option, static_cast<float>(value));
+        return;
+    }
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    const double whole = std::isnan(value) ? 0.0 : std::clamp(std::trunc(value), kLowest, kHighest);
+    SetOptionInt(settings, option, static_cast<std::int32_t>(whole));
+}
+
+// The text a person types for a number: a whole number as its digits, so
+// that an integer field gets exactly what the session gives; any other
+// number as the shortest text of its nearest float, what a real field holds.
+std::string TypedText(double value)
+{
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    if (value == std::trunc(value) && std::fabs(value) <= kExactWhole)
+        return std::to_string(static_cast<std::int64_t>(value));
+    return FloatText(static_cast<float>(value));
 }
 
 }  // namespace
@@ -130,11 +161,20 @@ bool DoDialogAction(host::DialogSession& user, const DialogAction& action, std::
     if (action.kind == DialogAction::Kind::Click) {
         done = user.Press(action.id);
     } else if (item->type == kSpinEditType) {
-        done = user.Type(action.id, FloatText(static_cast<float>(action.value)));
+        done = user.Type(action.id, TypedText(action.value));
     } else if (item->type == kTextCheckBoxType) {
         done = user.Tick(action.id, action.value != 0.0);
     } else if (item->type == kPopupListType) {
-        done = user.ChooseAt(action.id, static_cast<std::int32_t>(action.value));
+        // An entry's position, whole numbers counted from 0.
+        const double position = std::trunc(action.value);
+        const std::size_t entries = item->list.entries.size();
+        if (!(position >= 0.0 && position < static_cast<double>(entries))) {
+            failure = "control " + std::to_string(action.id) + " has no entry " + TypedText(action.value) +
+                      (entries == 0 ? std::string(" (it has none)")
+                                    : " (its entries are 0 to " + std::to_string(entries - 1) + ")");
+            return false;
+        }
+        done = user.ChooseAt(action.id, static_cast<std::int32_t>(position));
     } else {
         failure = "control " + std::to_string(action.id) + " (" + item->type + ") takes no value; click it instead";
         return false;
@@ -173,8 +213,7 @@ void PaintRun::ApplySettings(const Session& session)
             return user.Press(kTumbleButton) && user.Press(kOkButton);
         });
     }
-    for (const auto& [field, value] : session.settings)
-        SetOptionValue(Settings(), *FindOption(field.c_str()), static_cast<float>(value));
+    for (const auto& [field, value] : session.settings) WriteSetting(Settings(), *FindOption(field.c_str()), value);
     if (!session.dialog.empty()) RunDialog(session.source + ": dialog", session.dialog);
 }
 

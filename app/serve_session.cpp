@@ -64,9 +64,12 @@ Json ParseBody(const std::string& body)
 {
     Json j;
     try {
-        j = Json::parse(body);
+        j = ParseJson(body, "the request");
     } catch (const Json::exception& error) {
         Refuse(kBadRequest, std::string("malformed JSON: ") + error.what());
+    } catch (const InputError& error) {
+        // A key given twice.
+        Refuse(kBadRequest, error.what());
     }
     if (!j.is_object()) Refuse(kBadRequest, "expected a JSON object");
     return j;

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -89,7 +90,107 @@ std::int32_t Modifiers(const Json& j, const std::string& where)
     return mask;
 }
 
+// Reads well-formed JSON without keeping it, for the keys given twice in one
+// object: the first such key throws, naming the path to its object.
+class DuplicateKeyCheck final : public nlohmann::json_sax<Json> {
+public:
+    explicit DuplicateKeyCheck(std::string where) : where_(std::move(where)) {}
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Enter(true); }
+    bool end_object() override { return Leave(); }
+    bool start_array(std::size_t) override { return Enter(false); }
+    bool end_array() override { return Leave(); }
+    bool key(string_t& key) override
+    {
+        Level& object = levels_.back();
+        if (!object.Takes(key)) {
+            const std::string path = Path();
+            Fail(path.empty() ? where_ : where_ + ": " + path, "the key \"" + key + "\" is given twice");
+        }
+        object.key = key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) override { return false; }
+
+private:
+    // An open object with its keys so far and the last, or an open array
+    // with the position of its next element.
+    struct Level {
+        bool object = false;
+        // A session's objects have a few keys each, which a list holds best;
+        // an object of many keys has them counted in a set as well.
+        std::vector<std::string> keys;
+        std::set<std::string> many;
+        std::string key;
+        std::size_t index = 0;
+
+        // Whether the key is new in this object; it is then kept.
+        bool Takes(const std::string& name)
+        {
+            constexpr std::size_t kFew = 32;
+            if (keys.size() < kFew) {
+                if (std::find(keys.begin(), keys.end(), name) != keys.end()) return false;
+                keys.push_back(name);
+                if (keys.size() == kFew) many.insert(keys.begin(), keys.end());
+                return true;
+            }
+            return many.insert(name).second;
+        }
+    };
+
+    bool Value()
+    {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+        return true;
+    }
+    bool Enter(bool object)
+    {
+        Level level;
+        level.object = object;
+        levels_.push_back(std::move(level));
+        return true;
+    }
+    bool Leave()
+    {
+        levels_.pop_back();
+        return Value();
+    }
+    // The innermost open object's place, as the session's messages name
+    // places: settings, strokes[2].points[0].
+    std::string Path() const
+    {
+        std::string path;
+        for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+            const Level& level = levels_[i];
+            if (level.object) {
+                path += (path.empty() ? "" : ".") + level.key;
+            } else {
+                path += "[" + std::to_string(level.index) + "]";
+            }
+        }
+        return path;
+    }
+
+    std::string where_;
+    std::vector<Level> levels_;
+};
+
 }  // namespace
+
+Json ParseJson(const std::string& text, const std::string& where)
+{
+    Json parsed = Json::parse(text);
+    DuplicateKeyCheck check(where);
+    Json::sax_parse(text, &check);
+    return parsed;
+}
 
 SessionPoint ParsePoint(const Json& j, const std::string& where)
 {
@@ -238,20 +339,26 @@ double SettingValue(const std::string& field, const std::string& text, const std
     }
     const OptionInfo* option = FindOption(field.c_str());
     if (option == nullptr) Fail(what, "unknown field \"" + field + "\" (kadrelle settings lists them)");
-    if (option->kind == OptionKind::Flag) {
-        if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-        return static_cast<double>(Whole(value, what, 0, 1));
+    if (value.is_boolean()) {
+        if (option->kind != OptionKind::Flag) Fail(what, "expected a number for " + field + ", found a boolean");
+        return value.get<bool>() ? 1.0 : 0.0;
     }
-    if (value.is_boolean()) Fail(what, "expected a number for " + field + ", found a boolean");
-    if (option->kind == OptionKind::Real) return Real(value, what);
-    return static_cast<double>(Whole(value, what, INT32_MIN, INT32_MAX));
+    const double number = Number(value, what);
+    if (option->kind != OptionKind::Real && number != std::floor(number))
+        Fail(what, "expected a whole number for " + field + ", found " + text);
+    if (!(number >= option->minimum && number <= option->maximum)) {
+        Fail(what, field + " is " + FloatText(option->minimum) + " to " + FloatText(option->maximum) + ", not " + text +
+                       (option->kind == OptionKind::Index ? " (kadrelle settings lists its entries)" : ""));
+    }
+    if (option->kind == OptionKind::Real) return static_cast<float>(number);
+    return number;
 }
 
 Session ParseSession(const std::string& text, const std::string& source, const std::filesystem::path& baseDir)
 {
     Json root;
     try {
-        root = Json::parse(text);
+        root = ParseJson(text, source);
     } catch (const Json::parse_error& error) {
         throw InputError(source + ": malformed JSON at byte " + std::to_string(error.byte) + ": " + error.what());
     } catch (const Json::out_of_range& error) {

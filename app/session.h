@@ -74,10 +74,16 @@ struct Session {
     RandomSetting random;
     std::optional<std::int32_t> preset;
     bool tumble = false;
-    std::vector<std::pair<std::string, double>> settings;  // field names are checked
+    std::vector<std::pair<std::string, double>> settings;  // field names and values are checked
     std::vector<DialogAction> dialog;
     std::vector<SessionStroke> strokes;
 };
+
+// JSON text read as nlohmann::json::parse reads it, throwing as it does for
+// malformed text, except that an object giving a key twice is bad input
+// (the parser would keep the last value and drop the first): InputError
+// "where: path: the key "k" is given twice", the path left out at the top.
+nlohmann::json ParseJson(const std::string& text, const std::string& where);
 
 // Read a session from JSON text; source names it in messages, baseDir is
 // where a relative document path starts. Throws InputError.
@@ -98,8 +104,10 @@ SymbolSelection ParseSymbolSelection(const nlohmann::json& j, const std::string&
 std::int32_t FindPreset(const std::string& text, const std::string& what);
 
 // Check a settings value for its field and return it as a number: a number
-// for reals and integers (whole, in range for integers), true/false or 0/1
-// for flags. Throws InputError naming what.
+// for reals and integers (whole for integers and menu positions), true/false
+// or 0/1 for flags, within the option's minimum and maximum (a menu's
+// entries). Throws InputError naming what; a value outside the range gets
+// "field is minimum to maximum, not text".
 double SettingValue(const std::string& field, const std::string& text, const std::string& what);
 
 }  // namespace kadrelle

@@ -165,12 +165,15 @@ float GetFloatValue(ItemRef item)
     WithItem(item, "GetFloatValue", [&](Item& i) { value = i.FloatValue(); });
     return value;
 }
-// A control has one range, set through its integer or its float operations.
+// A control has one range, set through its integer or its float operations;
+// the integer operations make it a whole-number field, the float ones a
+// field of any number.
 void SetMinIntValue(ItemRef item, std::int32_t value)
 {
     WithItem(item, "SetMinIntValue", [&](Item& i) {
         i.hasMinimum = true;
         i.minimum = value;
+        i.wholeNumbers = true;
     });
 }
 void SetMaxIntValue(ItemRef item, std::int32_t value)
@@ -178,6 +181,7 @@ void SetMaxIntValue(ItemRef item, std::int32_t value)
     WithItem(item, "SetMaxIntValue", [&](Item& i) {
         i.hasMaximum = true;
         i.maximum = value;
+        i.wholeNumbers = true;
     });
 }
 void SetMinFloatValue(ItemRef item, float value)
@@ -185,6 +189,7 @@ void SetMinFloatValue(ItemRef item, float value)
     WithItem(item, "SetMinFloatValue", [&](Item& i) {
         i.hasMinimum = true;
         i.minimum = value;
+        i.wholeNumbers = false;
     });
 }
 void SetMaxFloatValue(ItemRef item, float value)
@@ -192,6 +197,7 @@ void SetMaxFloatValue(ItemRef item, float value)
     WithItem(item, "SetMaxFloatValue", [&](Item& i) {
         i.hasMaximum = true;
         i.maximum = value;
+        i.wholeNumbers = false;
     });
 }
 

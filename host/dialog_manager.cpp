@@ -50,6 +50,7 @@ std::int32_t Item::IntValue() const
 
 std::string Item::ValueText() const
 {
+    if (wholeNumbers) return std::to_string(IntValue());
     char shown[64];
     if (precision >= 0) {
         std::snprintf(shown, sizeof shown, "%.*f", static_cast<int>(std::min(precision, 20)), value);
@@ -175,7 +176,11 @@ bool DialogSession::Type(std::int32_t id, std::string_view text)
 
     double number = 0.0;
     if (!ParseNumber(text, number)) return false;
-    if (item->precision >= 0) {
+    if (item->wholeNumbers) {
+        constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+        constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+        number = std::clamp(std::round(number), kLowest, kHighest);
+    } else if (item->precision >= 0) {
         const double scale = std::pow(10.0, item->precision);
         const double rounded = std::round(number * scale) / scale;
         if (std::isfinite(rounded)) number = rounded;
@@ -258,6 +263,7 @@ ItemState Snapshot(const Item& item)
     state.minimum = item.minimum;
     state.hasMaximum = item.hasMaximum;
     state.maximum = item.maximum;
+    state.wholeNumbers = item.wholeNumbers;
     state.hasNotify = item.notify != nullptr;
     for (const auto& entry : item.list.entries) {
         state.entries.push_back(*entry);

@@ -89,6 +89,10 @@ struct Item {
     double minimum = 0.0;
     bool hasMaximum = false;
     double maximum = 0.0;
+    // A number field whose range the program last set through the integer
+    // operations takes whole numbers: what the user types is rounded as an
+    // integer read rounds, and the field shows its integer value.
+    bool wholeNumbers = false;
     NotifyProc notify = nullptr;
     List list;                      // the entries of a popup list
     Dialog* dialog = nullptr;
@@ -96,8 +100,9 @@ struct Item {
     std::int32_t BooleanValue() const { return value != 0.0 ? 1 : 0; }
     std::int32_t IntValue() const;
     float FloatValue() const { return static_cast<float>(value); }
-    // The value as the control shows it: with its decimal places when set,
-    // else as few digits as it needs.
+    // The value as the control shows it: a whole-number field its integer
+    // value; any other with its decimal places when set, else as few digits
+    // as it needs.
     std::string ValueText() const;
 };
 
@@ -134,6 +139,7 @@ struct ItemState {
     double minimum = 0.0;
     bool hasMaximum = false;
     double maximum = 0.0;
+    bool wholeNumbers = false;
     bool hasNotify = false;
     std::vector<Entry> entries;     // list pointers cleared
 };
@@ -167,9 +173,11 @@ public:
     // notifies; a box already showing ticked is left alone.
     bool Tick(std::int32_t id, bool ticked);
     // Type text into a spin edit and leave the field: the control takes the
-    // focus, the number is rounded half away from zero to the control's
-    // decimal places (when set) and held to its minimum and maximum (when
-    // set), and the control notifies. Text that is not a number is refused
+    // focus, the number is rounded half away from zero to a whole number in
+    // a whole-number field (held to the 32-bit range) or else to the
+    // control's decimal places (when set), held to its minimum and maximum
+    // (when set), and the control notifies. A whole-number field thus shows
+    // the integer that an integer read gives. Text that is not a number is refused
     // by the control, which keeps its value and does not notify (false, but
     // no violation: a person may mistype).
     bool Type(std::int32_t id, std::string_view text);

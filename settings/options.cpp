@@ -1,6 +1,9 @@
 #include "settings/options.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -30,6 +33,18 @@ constexpr bool ListsAndControlsConsistent()
     return true;
 }
 static_assert(ListsAndControlsConsistent());
+
+// The integer a float stands for in an integer field: truncated toward
+// zero and held to the 32-bit range; nothing for NaN. Every float from -2^31
+// up to but not including 2^31 converts as it is.
+std::optional<std::int32_t> WholeOf(float value)
+{
+    constexpr float kBeyond = 2147483648.0f;  // 2^31
+    if (std::isnan(value)) return std::nullopt;
+    if (value >= kBeyond) return std::numeric_limits<std::int32_t>::max();
+    if (value < -kBeyond) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
 
 }  // namespace
 
@@ -67,13 +82,14 @@ void SetOptionValue(Globals& globals, const OptionInfo& option, float value)
         std::memcpy(field, &value, sizeof value);
         return;
     }
-    const auto whole = static_cast<std::int32_t>(value);
-    std::memcpy(field, &whole, sizeof whole);
+    const std::optional<std::int32_t> whole = WholeOf(value);
+    if (!whole) return;
+    std::memcpy(field, &*whole, sizeof *whole);
 }
 
 std::int32_t OptionInt(const Globals& globals, const OptionInfo& option)
 {
-    if (option.kind == OptionKind::Real) return static_cast<std::int32_t>(OptionValue(globals, option));
+    if (option.kind == OptionKind::Real) return WholeOf(OptionValue(globals, option)).value_or(0);
     std::int32_t value;
     std::memcpy(&value, reinterpret_cast<const unsigned char*>(&globals) + option.offset, sizeof value);
     return value;

@@ -249,12 +249,18 @@ const OptionInfo* FindOption(const char* name);
 // The option that the dialog control with this ID shows, or nullptr.
 const OptionInfo* FindOptionOfControl(std::int32_t controlId);
 
-// Read and write an option's field as a float (integers are converted).
+// Read and write an option's field as a float. An integer field reads as
+// the nearest float, which above 2^24 need not be the integer itself: read
+// and write integers with OptionInt and SetOptionInt. An integer field
+// written from a float takes it truncated toward zero and held to the 32-bit
+// range (2^31 and above write 2147483647, below -2^31 write -2147483648);
+// NaN stands for no integer and leaves the field as it is.
 float OptionValue(const Globals& globals, const OptionInfo& option);
 void SetOptionValue(Globals& globals, const OptionInfo& option, float value);
 
 // Read and write a 32-bit integer option's field (Integer, Flag, Index)
-// exactly.
+// exactly. A real field reads as SetOptionValue would convert it (NaN reads
+// 0) and is written with the nearest float.
 std::int32_t OptionInt(const Globals& globals, const OptionInfo& option);
 void SetOptionInt(Globals& globals, const OptionInfo& option, std::int32_t value);
 

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/session.h"
+#include "settings/options.h"
 
 namespace {
 
@@ -210,6 +214,14 @@ TEST_F(ProgramTest, BadInputGetsOneClearMessageAndNoOutput)
         {"random", "{\"random\": {\"constant\": 1.0}}", "", "random.constant"},
         {"dialog without OK or Cancel", "{\"dialog\": [{\"click\": 102}]}", "", "must end with"},
         {"hidden control", "{\"dialog\": [{\"set\": {\"21\": 5}}, {\"click\": 1}]}", "", "control 21 cannot be set"},
+        {"no such popup entry", "{\"dialog\": [{\"set\": {\"85\": 1e10}}, {\"click\": 1}]}", "",
+         "dialog: action 0: control 85 has no entry 10000000000 (its entries are 0 to 22)"},
+        {"a key given twice", "{\"strokes\": [{\"points\": [[1, 2]]}], \"strokes\": []}", "",
+         "session.json: the key \"strokes\" is given twice"},
+        {"a setting out of range", "{\"settings\": {\"bristlesPerDab\": 501}}", "",
+         "session.json: settings.bristlesPerDab: bristlesPerDab is 0 to 500, not 501"},
+        {"a --set out of range", "{}", "--set bristlesPerDab=1000000000",
+         "--set bristlesPerDab=1000000000: bristlesPerDab is 0 to 500, not 1000000000"},
         {"unknown --set field", "{}", "--set brushWide=3", "unknown field \"brushWide\""},
         {"bad --set value", "{}", "--set brushWidth=wide", "\"wide\" is not a number"},
         {"bad --preset", "{}", "--preset nope", "unknown preset \"nope\""},
@@ -227,6 +239,240 @@ TEST_F(ProgramTest, BadInputGetsOneClearMessageAndNoOutput)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_FALSE(fs::exists(scratch / "out.svg"));
+    }
+}
+
+// A setting outside its option's range is bad input, whichever way it
+// comes and whatever its kind: one line naming the field, the range and the
+// value, exit status 2, nothing written.
+TEST_F(ProgramTest, ASettingOutsideItsRangeIsBadInputForEveryKind)
+{
+    struct Case {
+        std::string session;    // written to the scratch folder; empty: none
+        std::string arguments;
+        std::string message;    // the whole of the standard error
+    } cases[] = {
+        {"", "paint --set bristlesPerDab=1000000000 -o out.svg",
+         "kadrelle: --set bristlesPerDab=1000000000: bristlesPerDab is 0 to 500, not 1000000000\n"},
+        {"", "paint --set dabsPerLayer=2147483648 -o out.svg",
+         "kadrelle: --set dabsPerLayer=2147483648: dabsPerLayer is 0 to 200, not 2147483648\n"},
+        {"", "paint --set brushHeight=1000.5 -o out.svg",
+         "kadrelle: --set brushHeight=1000.5: brushHeight is 1 to 1000, not 1000.5\n"},
+        {"", "paint --set overlapPaint=2 -o out.svg", "kadrelle: --set overlapPaint=2: overlapPaint is 0 to 1, not 2\n"},
+        {"", "paint --set brushShape=10 -o out.svg",
+         "kadrelle: --set brushShape=10: brushShape is 0 to 9, not 10 (kadrelle settings lists its entries)\n"},
+        {"", "dialog --page 2 --set dabsApplyRate=-1 -o out.svg",
+         "kadrelle: --set dabsApplyRate=-1: dabsApplyRate is 0 to 200, not -1\n"},
+        {"{\"settings\": {\"bristlesPerDab\": 16777217}}", "paint --session session.json -o out.svg",
+         "kadrelle: session.json: settings.bristlesPerDab: bristlesPerDab is 0 to 500, not 16777217\n"},
+        {"{\"settings\": {\"edgeResize\": -500.25}}", "paint --session session.json -o out.svg",
+         "kadrelle: session.json: settings.edgeResize: edgeResize is -500 to 500, not -500.25\n"},
+        {"{\"settings\": {\"syncBrushToDab\": -1}}", "paint --session session.json -o out.svg",
+         "kadrelle: session.json: settings.syncBrushToDab: syncBrushToDab is 0 to 1, not -1\n"},
+        {"{\"settings\": {\"interpolationTarget\": 2147483647}}", "paint --session session.json -o out.svg",
+         "kadrelle: session.json: settings.interpolationTarget: interpolationTarget is 0 to 12, not 2147483647 "
+         "(kadrelle settings lists its entries)\n"},
+        {"{\"settings\": {\"dialogPage\": 0}}", "dialog --session session.json -o out.svg",
+         "kadrelle: session.json: settings.dialogPage: dialogPage is 1 to 5, not 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.session);
+        if (!c.session.empty()) std::ofstream(scratch / "session.json") << c.session;
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch / "out.svg"));
+    }
+}
+
+// The ends of every range go through as given, integers as integers.
+TEST_F(ProgramTest, SettingsAtTheEndsOfTheirRangesArePaintedAndWrittenAsGiven)
+{
+    std::ofstream(scratch / "session.json") << "{\"settings\": {\"dialogPage\": 5, \"presetIndex\": 26}}";
+    const Result result = Run("paint --session session.json --set bristlesPerDab=500 --set dabsPerLayer=200 "
+                              "--set mirrorMode=22 --set randomCreate=true --set initialSize=-5000 "
+                              "--set brushWidth=1000 --format json -o -");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json settings = Json::parse(result.out)["settings"];
+    const struct {
+        const char* field;
+        Json value;
+    } expected[] = {
+        {"dialogPage", 5}, {"presetIndex", 26}, {"bristlesPerDab", 500}, {"dabsPerLayer", 200},
+        {"mirrorMode", 22}, {"randomCreate", 1}, {"initialSize", -5000.0}, {"brushWidth", 1000.0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.field);
+        EXPECT_EQ(settings[e.field], e.value);
+        EXPECT_EQ(settings[e.field].is_number_integer(), e.value.is_number_integer());
+    }
+}
+
+TEST_F(ProgramTest, SettingsListsEveryMenuSettingsEntriesByNumberUnderIt)
+{
+    const Result result = Run("settings");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("brushShape\tindex\t0\t0\t9\n"
+                              "\t0\tSquare brush\n\t1\tRing brush\n\t2\tLine brush\n\t3\tX brush\n"
+                              "\t4\tCross brush\n\t5\tArrowhead brush\n\t6\tSplit brush\n\t7\tFrame brush\n"
+                              "\t8\tDouble ring brush\n\t9\tTriple ring brush\n"
+                              "dabsApplyRate\tinteger\t0\t0\t200\n"),
+              std::string::npos)
+        << result.out;
+    // Each menu setting with its entries under it, numbered from 0; no other
+    // setting has any.
+    const struct {
+        const char* field;
+        std::size_t entries;
+        const char* first;
+        const char* last;
+    } menus[] = {
+        {"mirrorMode", 23, "No mirror / reflection", "Reversed"},
+        {"brushShape", 10, "Square brush", "Triple ring brush"},
+        {"paintOnTarget", 7, "Paint on Anchor Point", "Paint on intersection of two guides"},
+        {"hitTestMode", 12, "Apply to paths/objects anywhere", "Same as paint but no locked objects"},
+        {"presetIndex", 27, "Default Settings", "Horizontal 4 reflection"},
+        {"interpolationTarget", 13, "Interpolation - symbol", "Frame"},
+    };
+    std::map<std::string, std::vector<std::string>> listed;
+    std::string setting;
+    std::istringstream lines(result.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "field\tkind\tdefault\tminimum\tmaximum");
+    while (std::getline(lines, line)) {
+        if (!line.starts_with('\t')) {
+            setting = line.substr(0, line.find('\t'));
+            continue;
+        }
+        const std::string expectedNumber = "\t" + std::to_string(listed[setting].size()) + "\t";
+        EXPECT_TRUE(line.starts_with(expectedNumber)) << setting << ": " << line;
+        listed[setting].push_back(line.substr(expectedNumber.size()));
+    }
+    ASSERT_EQ(listed.size(), std::size(menus));
+    for (const auto& menu : menus) {
+        SCOPED_TRACE(menu.field);
+        const std::vector<std::string>& entries = listed[menu.field];
+        ASSERT_EQ(entries.size(), menu.entries);
+        EXPECT_EQ(entries.front(), menu.first);
+        EXPECT_EQ(entries.back(), menu.last);
+        for (const std::string& entry : entries) EXPECT_FALSE(entry.starts_with(' ')) << entry;
+    }
+}
+
+// A checked settings value: a number within the option's range, whole for
+// integers, flags and menu positions.
+TEST(SettingValueTest, AcceptsTheRangeOfEachOptionAndNamesTheRangeOtherwise)
+{
+    struct Case {
+        const char* field;
+        const char* text;
+        double value;         // when accepted
+        const char* message;  // when refused: the whole message
+    } cases[] = {
+        {"bristlesPerDab", "0", 0, nullptr},
+        {"bristlesPerDab", "500", 500, nullptr},
+        {"dialogPage", "5", 5, nullptr},
+        {"paintAnywhere", "true", 1, nullptr},
+        {"paintAnywhere", "0", 0, nullptr},
+        {"mirrorMode", "22", 22, nullptr},
+        {"presetIndex", "26", 26, nullptr},
+        {"initialSize", "-5000", -5000, nullptr},
+        {"brushWidth", "12.7", 12.699999809265137, nullptr},
+        {"bristlesPerDab", "1000000000", 0, "w: bristlesPerDab is 0 to 500, not 1000000000"},
+        {"bristlesPerDab", "16777217", 0, "w: bristlesPerDab is 0 to 500, not 16777217"},
+        {"bristlesPerDab", "-1", 0, "w: bristlesPerDab is 0 to 500, not -1"},
+        {"dabsPerLayer", "2147483647", 0, "w: dabsPerLayer is 0 to 200, not 2147483647"},
+        {"dabsApplyRate", "2147483648", 0, "w: dabsApplyRate is 0 to 200, not 2147483648"},
+        {"dialogPage", "-2147483648", 0, "w: dialogPage is 1 to 5, not -2147483648"},
+        {"dialogPage", "-2147483649", 0, "w: dialogPage is 1 to 5, not -2147483649"},
+        {"dialogPage", "0", 0, "w: dialogPage is 1 to 5, not 0"},
+        {"randomCreate", "2", 0, "w: randomCreate is 0 to 1, not 2"},
+        {"randomCreate", "16777217", 0, "w: randomCreate is 0 to 1, not 16777217"},
+        {"pressureTwist", "-1", 0, "w: pressureTwist is 0 to 1, not -1"},
+        {"mirrorMode", "23", 0, "w: mirrorMode is 0 to 22, not 23 (kadrelle settings lists its entries)"},
+        {"brushShape", "-1", 0, "w: brushShape is 0 to 9, not -1 (kadrelle settings lists its entries)"},
+        {"paintOnTarget", "7", 0, "w: paintOnTarget is 0 to 6, not 7 (kadrelle settings lists its entries)"},
+        {"hitTestMode", "2147483647", 0,
+         "w: hitTestMode is 0 to 11, not 2147483647 (kadrelle settings lists its entries)"},
+        {"interpolationTarget", "13", 0,
+         "w: interpolationTarget is 0 to 12, not 13 (kadrelle settings lists its entries)"},
+        {"presetIndex", "27", 0, "w: presetIndex is 0 to 26, not 27 (kadrelle settings lists its entries)"},
+        {"initialSize", "5000.5", 0, "w: initialSize is -5000 to 5000, not 5000.5"},
+        {"brushWidth", "0.5", 0, "w: brushWidth is 1 to 1000, not 0.5"},
+        {"interpolationAmount", "-1e9", 0, "w: interpolationAmount is -1000 to 1000, not -1e9"},
+        {"brushResize", "2147483648", 0, "w: brushResize is 1 to 200, not 2147483648"},
+        {"bristlesPerDab", "2.5", 0, "w: expected a whole number for bristlesPerDab, found 2.5"},
+        {"bristlesPerDab", "true", 0, "w: expected a number for bristlesPerDab, found a boolean"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.text);
+        try {
+            const double value = kadrelle::SettingValue(c.field, c.text, "w");
+            EXPECT_EQ(c.message, nullptr) << "accepted";
+            EXPECT_EQ(value, c.value);
+        } catch (const kadrelle::InputError& error) {
+            ASSERT_NE(c.message, nullptr) << error.what();
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
+// A key given twice in one object, at any depth, names the key and the place
+// of its object; the same key in different objects is no duplicate.
+TEST(ParseSessionTest, AKeyGivenTwiceInOneObjectIsBadInput)
+{
+    struct Case {
+        const char* text;
+        const char* message;  // the whole message; nullptr: accepted
+    } cases[] = {
+        {"{\"strokes\": [{\"points\": [[1, 2]]}], \"strokes\": []}", "s.json: the key \"strokes\" is given twice"},
+        {"{\"tumble\": true, \"tumbl\\u0065\": false}", "s.json: the key \"tumble\" is given twice"},
+        {"{\"settings\": {\"bristlesPerDab\": 3, \"brushWidth\": 9, \"bristlesPerDab\": 4}}",
+         "s.json: settings: the key \"bristlesPerDab\" is given twice"},
+        {"{\"random\": {\"seed\": 1, \"seed\": 2}}", "s.json: random: the key \"seed\" is given twice"},
+        {"{\"view\": {\"centre\": [1, 2], \"centre\": [3, 4]}}", "s.json: view: the key \"centre\" is given twice"},
+        {"{\"dialog\": [{\"click\": 102}, {\"set\": {\"21\": 1, \"21\": 2}}, {\"click\": 1}]}",
+         "s.json: dialog[1].set: the key \"21\" is given twice"},
+        {"{\"strokes\": [{\"points\": [[1, 2]]}, {\"points\": [[1, 2], {\"h\": 1, \"v\": 2}, [3, [4]], "
+         "{\"h\": 1, \"v\": 2, \"h\": 3}]}]}",
+         "s.json: strokes[1].points[3]: the key \"h\" is given twice"},
+        {"{\"strokes\": [{\"dialog\": [{\"click\": 1, \"click\": 1}]}]}",
+         "s.json: strokes[0].dialog[0]: the key \"click\" is given twice"},
+        {"{\"strokes\": [{\"points\": [{\"h\": 1, \"v\": 2}, {\"h\": 3, \"v\": 4}]}], "
+         "\"view\": {\"centre\": [1, 2]}, \"settings\": {\"brushWidth\": 9}}",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            kadrelle::ParseSession(c.text, "s.json", ".");
+            EXPECT_EQ(c.message, nullptr) << "accepted";
+        } catch (const kadrelle::InputError& error) {
+            ASSERT_NE(c.message, nullptr) << error.what();
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    // An object of many keys: a key repeated after the first few dozen is
+    // still found, and so are all the different ones.
+    std::string many = "{\"settings\": {";
+    for (const OptionInfo& option : Options()) many += std::string("\"") + option.name + "\": 0, ";
+    for (const char* repeated : {"initialSize", "brushSlant", "interpolationTarget"}) {
+        SCOPED_TRACE(repeated);
+        try {
+            kadrelle::ParseSession(many + "\"" + repeated + "\": 1}}", "s.json", ".");
+            ADD_FAILURE() << "accepted";
+        } catch (const kadrelle::InputError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("s.json: settings: the key \"") + repeated + "\" is given twice");
+        }
+    }
+    // Malformed text is reported as such, whatever keys it repeats first.
+    try {
+        kadrelle::ParseSession("{\"page\": [1, 2], \"page\": ", "s.json", ".");
+        ADD_FAILURE() << "accepted";
+    } catch (const kadrelle::InputError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("s.json: malformed JSON at byte")) << error.what();
     }
 }
 

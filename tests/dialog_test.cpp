@@ -608,7 +608,7 @@ TEST_F(OptionsDialogTest, TypedNumbersAreRoundedToTheShownPlacesAndHeldToTheCont
     } cases[] = {
         {3, 21, "9999", 500},          // whole: held to 0..500
         {3, 21, "-5", 0},
-        {3, 21, "12.6", 13},           // no places set: kept as typed, read to the nearest whole
+        {3, 21, "12.6", 13},           // whole: rounded to the nearest whole number
         {1, 17, "-20000", -5000},      // real: held to -5000..5000
         {1, 17, "5000.004", 5000},     // rounded to 5000.00
         {1, 3, "12.345", 12.35f},      // half away from zero at the second place
@@ -635,6 +635,61 @@ TEST_F(OptionsDialogTest, TypedNumbersAreRoundedToTheShownPlacesAndHeldToTheCont
         } else {
             EXPECT_EQ(gGlobals->*bound->whole, static_cast<std::int32_t>(c.expected));
         }
+    }
+}
+
+// What a whole-number field shows after typing is what its setting holds:
+// the typed number rounded half away from zero, as the setting reads it,
+// and held to the range; a real field keeps its two decimal places.
+TEST_F(OptionsDialogTest, AWholeNumberFieldShowsTheWholeNumberItsSettingHolds)
+{
+    struct Case {
+        int page;
+        std::int32_t id;
+        const char* typed;
+        const char* shown;
+        float stored;  // the field after OK
+    } cases[] = {
+        {3, 21, "12.6", "13", 13},
+        {3, 21, "12.5", "13", 13},
+        {3, 21, "12.4", "12", 12},
+        {3, 21, "0.5", "1", 1},
+        {3, 21, "-0.4", "0", 0},
+        {3, 21, "499.5", "500", 500},
+        {3, 21, "1e9", "500", 500},
+        {2, 19, "7.49", "7", 7},
+        {2, 20, "2.5", "3", 3},
+        {2, 20, "199.51", "200", 200},
+        {1, 3, "12.345", "12.35", 12.35f},
+        {1, 3, "-7.5", "-7.50", -7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " typed \"" + c.typed + "\"");
+        gGlobals->bristlesPerDab = 1;
+        const auto bound = std::find_if(kBoundControls.begin(), kBoundControls.end(),
+                                        [&](const BoundControl& b) { return b.id == c.id; });
+        ASSERT_NE(bound, kBoundControls.end());
+        const auto stored = [&]() {
+            return bound->kind == BoundControl::Real ? gGlobals->*bound->real
+                                                     : static_cast<float>(gGlobals->*bound->whole);
+        };
+        std::string picture;
+        EditOptions([&](host::DialogSession& user) {
+            user.Press(99 + c.page);
+            ASSERT_TRUE(user.Type(c.id, c.typed));
+            const host::Item& item = *user.dialog().Find(c.id);
+            EXPECT_EQ(item.ValueText(), c.shown);
+            EXPECT_EQ(item.wholeNumbers, bound->kind == BoundControl::Whole);
+            if (bound->kind == BoundControl::Whole) {
+                EXPECT_EQ(item.IntValue(), static_cast<std::int32_t>(c.stored));
+                EXPECT_EQ(item.value, c.stored) << "the control holds the whole number it shows";
+            }
+            picture = user.Picture();
+            user.Press(1);
+        });
+        EXPECT_NE(Group(picture, c.id).find(std::string(">") + c.shown + "</text>"), std::string::npos)
+            << Group(picture, c.id);
+        EXPECT_EQ(stored(), c.stored);
     }
 }
 

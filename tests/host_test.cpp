@@ -291,6 +291,71 @@ TEST_F(HostTest, DialogBoundsAreHeldToScreenCoordinates)
     EXPECT_NE(picture.find("width=\"10\" height=\"322\""), std::string::npos) << picture.substr(0, 200);
 }
 
+// Number fields added to a dialog: 901 a whole-number field over the whole
+// 32-bit range, 902 one with only a maximum, 903 one with no range, 904 one
+// whose integer range was then set through a float operation.
+const ItemSuite* gItemSuite = nullptr;
+HostError AddNumberFields(DialogRef dialog)
+{
+    const ScreenRect rect{10, 10, 60, 30};
+    const auto spin = [&](std::int32_t id) {
+        return gDialogSuite->CreateItem(dialog, id, kSpinEditType, &rect, nullptr, nullptr);
+    };
+    ItemRef whole = spin(901);
+    gItemSuite->SetMinIntValue(whole, INT32_MIN);
+    gItemSuite->SetMaxIntValue(whole, INT32_MAX);
+    gItemSuite->SetMaxIntValue(spin(902), 1000000);
+    gItemSuite->SetIntValue(spin(903), 5);
+    ItemRef changed = spin(904);
+    gItemSuite->SetMinIntValue(changed, 0);
+    gItemSuite->SetMaxFloatValue(changed, 100.0f);
+    return kNoErr;
+}
+
+// A whole-number field takes what is typed as the integer that reading it
+// gives, rounded half away from zero and held to its range and to the
+// 32-bit range, and shows that integer; any other field keeps the fraction.
+TEST_F(HostTest, AWholeNumberFieldShowsTheIntegerItReadsBack)
+{
+    gDialogSuite = Acquire<DialogSuite>("ADM Dialog Suite", 3);
+    gItemSuite = Acquire<ItemSuite>("ADM Item Suite", 4);
+    struct Case {
+        std::int32_t id;
+        const char* typed;
+        const char* shown;
+        std::int32_t read;
+        double value;
+    } cases[] = {
+        {901, "12.6", "13", 13, 13},
+        {901, "-2.5", "-3", -3, -3},
+        {901, "2.4999", "2", 2, 2},
+        {901, "16777216.5", "16777217", 16777217, 16777217},
+        {901, "2147483646.5", "2147483647", 2147483647, 2147483647},
+        {901, "3e9", "2147483647", 2147483647, 2147483647},
+        {901, "-2147483648.4", "-2147483648", INT32_MIN, -2147483648.0},
+        {901, "-1e300", "-2147483648", INT32_MIN, -2147483648.0},
+        {902, "1e12", "1000000", 1000000, 1000000},
+        {902, "-1e12", "-2147483648", INT32_MIN, -2147483648.0},
+        {903, "12.6", "12.6", 13, 12.6},
+        {904, "12.6", "12.6", 13, 12.6},
+        {904, "1e9", "100", 100, 100},
+    };
+    host.Dialogs().Script([&](host::DialogSession& user) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " typed " + c.typed);
+            EXPECT_TRUE(user.Type(c.id, c.typed));
+            const host::Item& item = *user.dialog().Find(c.id);
+            EXPECT_EQ(item.ValueText(), c.shown);
+            EXPECT_EQ(item.IntValue(), c.read);
+            EXPECT_EQ(item.value, c.value);
+            EXPECT_EQ(item.wholeNumbers, c.id == 901 || c.id == 902);
+        }
+        user.Close();
+    });
+    EXPECT_EQ(gDialogSuite->Modal(host.Plugin(), "About Dialog", 16050, 0, AddNumberFields, nullptr), 2);
+    EXPECT_TRUE(host.Dialogs().Violations().empty());
+}
+
 TEST_F(HostTest, ADialogWithoutATemplateCannotBeRun)
 {
     const DialogSuite* dialogs = Acquire<DialogSuite>("ADM Dialog Suite", 3);

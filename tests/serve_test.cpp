@@ -138,6 +138,13 @@ TEST_F(ServeTest, MalformedRequestsGetAMessageAndChangeNothing)
     } cases[] = {
         {"POST", "/api/pointer", "{\"client\": ", {}, 400, "malformed JSON"},
         {"POST", "/api/pointer", "[1, 2]", {}, 400, "expected a JSON object"},
+        {"POST", "/api/pointer", "{\"client\": \"p\", \"since\": " + since + ", \"client\": \"q\", \"events\": []}", {},
+         400, "the request: the key \"client\" is given twice"},
+        {"POST", "/api/pointer",
+         "{\"client\": \"p\", \"since\": " + since + ", \"events\": [{\"down\": [1, 2], \"down\": [5, 6]}]}", {}, 400,
+         "the request: events[0]: the key \"down\" is given twice"},
+        {"POST", "/api/options/action", "{\"set\": {\"21\": 1, \"21\": 2}}", {}, 400,
+         "the request: set: the key \"21\" is given twice"},
         {"POST", "/api/pointer", "{\"client\": \"p\", \"since\": " + since + "}", {}, 400, "\"events\" is missing"},
         {"POST", "/api/pointer", "{\"client\": \"p\", \"since\": " + since + ", \"events\": [], \"x\": 1}", {}, 400,
          "unknown key \"x\""},

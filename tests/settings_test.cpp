@@ -1,7 +1,10 @@
 // The settings block after startup, and the options table that drives it.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
+#include <string>
 
 #include "settings/options.h"
 #include "tests/plugin_fixture.h"
@@ -81,6 +84,99 @@ TEST(Options, OptionValuesReadAndWriteTheirOwnFieldOnly)
     EXPECT_EQ(globals.brushResize, 0.0f);
     EXPECT_EQ(FindOption("toolHandle"), nullptr) << "the stroke state and the tool are not options";
     EXPECT_EQ(FindOption("lastPoint"), nullptr);
+}
+
+// Above 2^24 not every integer is a float, and from 2^31 on no float is an
+// int32: integer fields are read and written as integers, exactly.
+TEST(Options, IntegerFlagAndIndexFieldsHoldEveryThirtyTwoBitIntegerExactly)
+{
+    struct Case {
+        const char* field;
+        std::int32_t value;
+        float asFloat;  // what OptionValue reads: the nearest float
+    } cases[] = {
+        {"bristlesPerDab", 16777216, 16777216.0f},
+        {"bristlesPerDab", 16777217, 16777216.0f},
+        {"dabsPerLayer", -16777217, -16777216.0f},
+        {"dialogPage", 2147483647, 2147483648.0f},
+        {"dialogPage", -2147483647 - 1, -2147483648.0f},
+        {"randomCreate", 16777217, 16777216.0f},
+        {"paintAnywhere", -2147483647 - 1, -2147483648.0f},
+        {"mirrorMode", 2147483647, 2147483648.0f},
+        {"presetIndex", 16777219, 16777220.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        const OptionInfo* option = FindOption(c.field);
+        ASSERT_NE(option, nullptr);
+        Globals globals{};
+        SetOptionInt(globals, *option, c.value);
+        EXPECT_EQ(OptionInt(globals, *option), c.value);
+        EXPECT_EQ(OptionValue(globals, *option), c.asFloat);
+        std::int32_t field = 0;
+        std::memcpy(&field, reinterpret_cast<const unsigned char*>(&globals) + option->offset, sizeof field);
+        EXPECT_EQ(field, c.value);
+    }
+}
+
+TEST(Options, AFloatWrittenToAnIntegerFieldIsTruncatedAndHeldToTheThirtyTwoBitRange)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr std::int32_t kBefore = 7;  // what the field holds before the write
+    struct Case {
+        float written;
+        std::int32_t stored;
+    } cases[] = {
+        {12.9f, 12},
+        {-12.9f, -12},
+        {16777216.0f, 16777216},
+        {16777218.0f, 16777218},
+        {2147483520.0f, 2147483520},  // the largest float below 2^31
+        {2147483648.0f, 2147483647},  // 2^31
+        {1e30f, 2147483647},
+        {kInf, 2147483647},
+        {-2147483648.0f, -2147483647 - 1},
+        {-2147483904.0f, -2147483647 - 1},  // the float below -2^31
+        {-kInf, -2147483647 - 1},
+        {std::numeric_limits<float>::quiet_NaN(), kBefore},  // no integer: the field is kept
+    };
+    for (const char* name : {"bristlesPerDab", "overlapPaint", "hitTestMode"}) {
+        const OptionInfo* option = FindOption(name);
+        ASSERT_NE(option, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(c.written));
+            Globals globals{};
+            SetOptionInt(globals, *option, kBefore);
+            SetOptionValue(globals, *option, c.written);
+            EXPECT_EQ(OptionInt(globals, *option), c.stored);
+        }
+    }
+}
+
+TEST(Options, AnIntegerReadOfARealFieldTruncatesAndHoldsEveryFloatToTheThirtyTwoBitRange)
+{
+    const OptionInfo* width = FindOption("brushWidth");
+    ASSERT_NE(width, nullptr);
+    struct Case {
+        float held;
+        std::int32_t read;
+    } cases[] = {
+        {-12.9f, -12},
+        {16777217.0f, 16777216},
+        {3e9f, 2147483647},
+        {-3e9f, -2147483647 - 1},
+        {std::numeric_limits<float>::infinity(), 2147483647},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        Globals globals{};
+        globals.brushWidth = c.held;
+        EXPECT_EQ(OptionInt(globals, *width), c.read);
+    }
+    Globals globals{};
+    SetOptionInt(globals, *width, 16777217);
+    EXPECT_EQ(globals.brushWidth, 16777216.0f) << "a real field holds the nearest float";
 }
 
 TEST(Options, SetDefaultsLeavesTheDialogBoundsAndTheStrokeStateAlone)

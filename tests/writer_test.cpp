@@ -550,6 +550,39 @@ TEST(Writers, JsonRefusesANameThatIsNotUtf8WhereItIsWritten)
     EXPECT_THROW(kadrelle::ArtworkJson(d, Settings(), 0), nlohmann::json::type_error);
 }
 
+// Integer, flag and menu settings are written as the integers the block
+// holds, beyond 2^24 and up to the ends of the 32-bit range, where a float
+// would round them.
+TEST(Writers, JsonWritesIntegerSettingsExactly)
+{
+    const struct {
+        std::int32_t Globals::*field;
+        const char* name;
+        std::int32_t value;
+        const char* text;
+    } cases[] = {
+        {&Globals::bristlesPerDab, "bristlesPerDab", 16777217, "\"bristlesPerDab\": 16777217,"},
+        {&Globals::dabsPerLayer, "dabsPerLayer", 2147483647, "\"dabsPerLayer\": 2147483647,"},
+        {&Globals::dialogPage, "dialogPage", -2147483647 - 1, "\"dialogPage\": -2147483648,"},
+        {&Globals::dabsApplyRate, "dabsApplyRate", -16777217, "\"dabsApplyRate\": -16777217,"},
+        {&Globals::randomCreate, "randomCreate", 16777217, "\"randomCreate\": 16777217,"},
+        {&Globals::pressureTwist, "pressureTwist", 2147483647, "\"pressureTwist\": 2147483647,"},
+        {&Globals::mirrorMode, "mirrorMode", 2147483647, "\"mirrorMode\": 2147483647,"},
+        {&Globals::interpolationTarget, "interpolationTarget", 16777219, "\"interpolationTarget\": 16777219\n"},
+    };
+    Globals settings = Settings();
+    for (const auto& c : cases) settings.*c.field = c.value;
+    SvgDocument svg = host::NewSvgDocument(10.0f, 10.0f);
+    const std::string written = kadrelle::ArtworkJson(*svg.document, settings, 0);
+    const nlohmann::json artwork = nlohmann::json::parse(written);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(written.find(c.text), std::string::npos);
+        ASSERT_TRUE(artwork["settings"][c.name].is_number_integer());
+        EXPECT_EQ(artwork["settings"][c.name].get<std::int64_t>(), c.value);
+    }
+}
+
 // The number of the double that the float's shortest text reads as: mostly
 // that text in nlohmann's layout, but 16 or 17 digits where its writer's
 // interval leaves the shorter text out.
