@@ -5,17 +5,29 @@
 //                        as many instance records to a document, as a ratio
 //                        measured in the same run;
 //   BM_HitTestedEvent/N  one event with the hit-test gate on, over a
-//                        document of N paths;
+//                        document of N paths, painting where it hits an
+//                        anchor point; ...PlacingNothing/N the same
+//                        events where none paints, the paths as dense at
+//                        every N;
 //   BM_LongStroke/N      a stroke of N events with 20 bristles: time and
 //                        document memory per placed instance;
+//   BM_SameSpot/N        a stroke of N events that circles over one spot
+//                        with the default settings (a hit test each
+//                        event), so every instance piles up under the
+//                        pointer: time per event, overall and over the
+//                        last tenth of the stroke;
 //   BM_WriteSvg, BM_WriteJson
 //                        writing the painted document, against a plain write
 //                        of the same bytes, as a ratio in the same run.
-// Run: build/kadrelle_bench (never part of the tests).
+// Run: build/kadrelle_bench (never part of the tests). The ratios and the
+// per-event and per-instance figures count the thread's own running time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +44,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The time this thread has run: on a shared machine, the ratios of two
+// measures taken with it do not depend on what else runs.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+    }
+};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -52,7 +75,9 @@ constexpr float kPage = 10000.0f;
 // A host with the plug-in started over a document of pathCount scattered
 // paths on a page of 10 000 by 10 000 points.
 struct Session {
-    explicit Session(std::size_t pathCount) : document(std::make_unique<host::Document>(kPage, kPage))
+    // The paths lie on a page of side `page`.
+    explicit Session(std::size_t pathCount, float page = kPage)
+        : document(std::make_unique<host::Document>(page, page))
     {
         gGlobals = nullptr;
         gSuiteNesting = 0;
@@ -61,7 +86,7 @@ struct Session {
         host::RandomSource place;
         place.Seed(99);
         for (std::size_t i = 0; i < pathCount; ++i)
-            document->AddPath(Square(place.Next() * kPage, place.Next() * kPage, 3.0f));
+            document->AddPath(Square(place.Next() * page, place.Next() * page, 3.0f));
         host.document = document.get();
         host.Send("SP Interface", "Startup");
     }
@@ -129,13 +154,19 @@ void BM_HeavyStep(benchmark::State& state)
 }
 BENCHMARK(BM_HeavyStep)->Unit(benchmark::kMillisecond);
 
-// One drag event with the hit-test gate on (paint on anchor points of
-// paintable art), over the document, moving along a long stroke.
-void BM_HitTestedEvent(benchmark::State& state)
+// One drag event with the hit-test gate on (paintable art), over the
+// document, moving along a long stroke, painting on anchor points: the
+// events that find one place a dab. On the page of 10 000 by 10 000 points,
+// a fuller document has more art under the pointer and more events paint.
+// ...PlacingNothing/N paints on guide crossings, which the document has none
+// of, and spreads the N paths over a page as much larger as keeps them as
+// dense as 10 000 paths on the first: every size does the same work, and
+// what differs is only how large a document the hit test looks through.
+void HitTestedEvent(benchmark::State& state, std::int32_t target, float page)
 {
-    Session session(static_cast<std::size_t>(state.range(0)));
+    Session session(static_cast<std::size_t>(state.range(0)), page);
     gGlobals->paintAnywhere = 0;
-    gGlobals->paintOnTarget = 0;
+    gGlobals->paintOnTarget = target;
     gGlobals->hitTestMode = 7;
     session.host.SendTool("AI Mouse Down", {0, 0});
     // The first hit test takes the document's art into the index.
@@ -146,7 +177,14 @@ void BM_HitTestedEvent(benchmark::State& state)
     state.counters["instances/event"] =
         static_cast<double>(session.document->ArtCount() - before) / static_cast<double>(state.iterations());
 }
+void BM_HitTestedEvent(benchmark::State& state) { HitTestedEvent(state, 0, kPage); }
 BENCHMARK(BM_HitTestedEvent)->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+void BM_HitTestedEventPlacingNothing(benchmark::State& state)
+{
+    const double paths = static_cast<double>(std::max<std::int64_t>(state.range(0), 10000));
+    HitTestedEvent(state, 6, static_cast<float>(kPage * std::sqrt(paths / 10000.0)));
+}
+BENCHMARK(BM_HitTestedEventPlacingNothing)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The heap in use, in bytes.
 double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
@@ -178,6 +216,37 @@ void BM_LongStroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongStroke)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The pointer of event i of a stroke that circles a spot, 3 points out.
+HostPoint SpotPoint(std::int64_t i)
+{
+    const double angle = static_cast<double>(i % 360) * 3.14159265358979 / 180.0;
+    return {static_cast<float>(5000.0 + 3.0 * std::cos(angle)), static_cast<float>(5000.0 + 3.0 * std::sin(angle))};
+}
+
+void BM_SameSpot(benchmark::State& state)
+{
+    const std::int64_t events = state.range(0);
+    const std::int64_t lastTenth = events - events / 10;
+    for (auto _ : state) {
+        Session session(0);
+        const std::size_t before = session.document->ArtCount();
+        Clock::time_point tailStart = Clock::now();
+        const Clock::time_point start = tailStart;
+        session.host.SendTool("AI Mouse Down", SpotPoint(0));
+        for (std::int64_t i = 1; i <= events; ++i) {
+            if (i == lastTenth) tailStart = Clock::now();
+            session.host.SendTool("AI Mouse Drag", SpotPoint(i));
+        }
+        const Clock::time_point end = Clock::now();
+        session.host.SendTool("AI Mouse Up", SpotPoint(events));
+        state.counters["instances"] = static_cast<double>(session.document->ArtCount() - before);
+        state.counters["us/event"] = Seconds(end - start) * 1e6 / static_cast<double>(events);
+        state.counters["us/event, last tenth"] =
+            Seconds(end - tailStart) * 1e6 / static_cast<double>(events - lastTenth + 1);
+    }
+}
+BENCHMARK(BM_SameSpot)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A painted document to write: a stroke of 20 000 events with 20 bristles
 // (about 420 000 instances) over a document of 1 000 paths.

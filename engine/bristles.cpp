@@ -2,6 +2,7 @@
 #include "patterns/brush_shapes.h"
 #include "patterns/mirror.h"
 #include "settings/globals.h"
+#include "shell/random_draw.h"
 #include "shell/suites.h"
 
 namespace {

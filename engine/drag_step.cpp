@@ -3,6 +3,7 @@
 #include "engine/placement.h"
 #include "engine/stroke.h"
 #include "settings/globals.h"
+#include "shell/random_draw.h"
 #include "shell/suites.h"
 
 namespace {

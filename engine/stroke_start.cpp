@@ -7,9 +7,6 @@
 
 namespace {
 
-// The 32-bit float nearest to 0.01 (0x3C23D70A).
-constexpr float kPercent = 0.01f;
-
 // Put a range's two ends in order; equal ends, or ends that do not compare,
 // stay as they are.
 void OrderRange(float& low, float& high)

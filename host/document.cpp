@@ -11,7 +11,9 @@
 // only ever added on top; and art only ever goes on top of a layer, so within
 // a layer art ids rise in paint order. The paint-order key of an art object
 // is therefore (layer id, art id), and no list has to be searched to compare
-// two objects.
+// two objects. The index keeps each art object under that key, so the hit
+// test visits the art under the point from the top down and stops at the
+// first hit, however much art lies beneath it.
 #include "host/document.h"
 #include "host/spatial_index.h"
 
@@ -287,6 +289,10 @@ Vec Centre(const HostRect& r)
     return {(static_cast<double>(r.left) + r.right) / 2, (static_cast<double>(r.top) + r.bottom) / 2};
 }
 
+// The art's key in the index: its place in the paint order.
+SpatialIndex::Key PaintKey(ArtId id, const Art& a) { return (SpatialIndex::Key{a.layer} << 32) | id; }
+ArtId IdOfKey(SpatialIndex::Key key) { return static_cast<ArtId>(key & 0xFFFFFFFFu); }
+
 IndexBox BoxAround(const HostRect& r)
 {
     return {r.left - kIndexMargin, r.bottom - kIndexMargin, r.right + kIndexMargin, r.top + kIndexMargin};
@@ -351,8 +357,9 @@ enum IndexState : std::uint8_t {
 
 bool Finite(const IndexBox& box)
 {
-    return std::isfinite(box.left) && std::isfinite(box.bottom) && std::isfinite(box.right) &&
-           std::isfinite(box.top) && box.left <= box.right && box.bottom <= box.top;
+    // x - x is 0 for a finite x and NaN for any other.
+    const float zero = (box.left - box.left) + (box.bottom - box.bottom) + (box.right - box.right) + (box.top - box.top);
+    return zero == 0.0f && box.left <= box.right && box.bottom <= box.top;
 }
 
 // Art records in chunks of a fixed size: a record never moves once made, and
@@ -362,13 +369,15 @@ public:
     std::size_t size() const { return size_; }
     Art& operator[](std::size_t i) { return chunks_[i >> kShift].get()[i & kMask]; }
     const Art& operator[](std::size_t i) const { return chunks_[i >> kShift].get()[i & kMask]; }
-    void push_back(const Art& a)
+    // A new record at the end, as Art{} makes it.
+    Art& emplace_back()
     {
         // A chunk's records are made as art arrives: a small document touches
         // only the memory it uses.
         if ((size_ & kMask) == 0) chunks_.emplace_back(static_cast<Art*>(::operator new(kChunk * sizeof(Art))));
-        ::new (&(*this)[size_]) Art(a);
+        Art* made = ::new (&(*this)[size_]) Art();
         ++size_;
+        return *made;
     }
 
 private:
@@ -435,8 +444,7 @@ struct Document::Impl {
     // A hit test's working lists, kept from one test to the next so that a
     // test allocates nothing once they have grown.
     struct HitScratch {
-        std::vector<ArtId> found;
-        std::vector<Candidate> candidates;
+        std::vector<SpatialIndex::Key> found;
         std::vector<Candidate> guides;  // that may cross at the point
         std::vector<Path> made;         // an instance's outline
     };
@@ -494,6 +502,21 @@ struct Document::Impl {
         return {};
     }
 
+    // The bounds under which the art is indexed: its bounds, except that an
+    // instance's or expanded art's are those of its symbol's bounds through
+    // its matrix, which hold its own and cost four points however large the
+    // symbol's artwork.
+    HostRect IndexBounds(ArtId id, const Art& a) const
+    {
+        if (a.kind != ArtKind::Instance && a.kind != ArtKind::Expanded) return Bounds(id, a);
+        const HostRect& b = SymbolAt(a.symbol).bounds;
+        Extent extent;
+        for (const HostPoint corner : {HostPoint{b.left, b.bottom}, HostPoint{b.right, b.bottom},
+                                       HostPoint{b.right, b.top}, HostPoint{b.left, b.top}})
+            extent.Add(Apply(a.matrix, corner));
+        return extent.Rect();
+    }
+
     // The paths through which the art is hit, in document coordinates: a
     // path's own (not copied), an instance's symbol artwork through its
     // matrix (made into `made`).
@@ -511,23 +534,27 @@ struct Document::Impl {
         return {};
     }
 
-    ArtId Add(Art a)
+    // A new record of this kind on top of the current layer, whose other
+    // fields the caller sets in place (a record put together elsewhere and
+    // copied in costs more than the rest of making an instance).
+    Art& Add(ArtKind kind)
     {
+        Art& a = art.emplace_back();
+        a.kind = kind;
         a.layer = currentLayer;
         a.indexState = kWaiting;
-        art.push_back(a);
-        const auto id = static_cast<ArtId>(art.size());
-        layers[currentLayer].art.push_back(id);
+        layers[currentLayer].art.push_back(static_cast<ArtId>(art.size()));
         ++live;
-        return id;
+        return a;
     }
+    ArtId LastId() const { return static_cast<ArtId>(art.size()); }
 
     // Before art's bounds change or it is deleted: take it out of the index,
     // under the box its bounds give now.
     void TakeOut(ArtId id)
     {
         Art& a = art[id - 1];
-        if (a.indexState == kIndexed) index.Remove(BoxAround(Bounds(id, a)), id);
+        if (a.indexState == kIndexed) index.Remove(BoxAround(IndexBounds(id, a)), PaintKey(id, a));
         if (id <= indexedUpTo && a.indexState != kWaiting) changed.push_back(id);
         a.indexState = kWaiting;
     }
@@ -538,13 +565,13 @@ struct Document::Impl {
         const auto takeIn = [&](ArtId id) {
             Art& a = art[id - 1];
             if (a.deleted || a.indexState != kWaiting) return;
-            const IndexBox box = BoxAround(Bounds(id, a));
+            const IndexBox box = BoxAround(IndexBounds(id, a));
             if (!Finite(box)) {
                 a.indexState = kOffPage;
                 return;
             }
             a.indexState = kIndexed;
-            index.Insert(box, id);
+            index.Insert(box, PaintKey(id, a));
         };
         for (ArtId id : changed) takeIn(id);
         for (auto id = static_cast<ArtId>(indexedUpTo + 1); id <= art.size(); ++id) takeIn(id);
@@ -700,20 +727,16 @@ void Document::SetLayerName(LayerId layer, std::string name)
 
 ArtId Document::AddPath(Path path, ArtFlags flags)
 {
-    Art a;
-    a.kind = ArtKind::Path;
-    a.flags = flags;
-    const ArtId id = impl_->Add(a);
+    impl_->Add(ArtKind::Path).flags = flags;
+    const ArtId id = impl_->LastId();
     impl_->paths.Add(id, std::move(path));
     return id;
 }
 
 ArtId Document::AddText(std::string text, HostRect box, ArtFlags flags)
 {
-    Art a;
-    a.kind = ArtKind::Text;
-    a.flags = flags;
-    const ArtId id = impl_->Add(a);
+    impl_->Add(ArtKind::Text).flags = flags;
+    const ArtId id = impl_->LastId();
     impl_->texts.Add(id, TextArt{std::move(text), box});
     return id;
 }
@@ -721,12 +744,11 @@ ArtId Document::AddText(std::string text, HostRect box, ArtFlags flags)
 ArtId Document::AddInstance(SymbolId symbol, HostPoint centre)
 {
     const Vec symbolCentre = Centre(impl_->SymbolAt(symbol).bounds);
-    Art a;
-    a.kind = ArtKind::Instance;
+    Art& a = impl_->Add(ArtKind::Instance);
     a.symbol = symbol;
-    a.matrix = {1, 0, 0, 1, static_cast<float>(centre.h - symbolCentre.x),
-                static_cast<float>(centre.v - symbolCentre.y)};
-    return impl_->Add(a);
+    a.matrix.tx = static_cast<float>(centre.h - symbolCentre.x);
+    a.matrix.ty = static_cast<float>(centre.v - symbolCentre.y);
+    return impl_->LastId();
 }
 
 ArtId Document::Expand(ArtId instance)
@@ -734,11 +756,11 @@ ArtId Document::Expand(ArtId instance)
     const Art& source = impl_->At(instance);
     if (source.kind != ArtKind::Instance || source.deleted)
         throw std::invalid_argument("only a live symbol instance can be expanded");
-    Art a;
-    a.kind = ArtKind::Expanded;
+    // Records never move: source stays where it is as the new one is made.
+    Art& a = impl_->Add(ArtKind::Expanded);
     a.symbol = source.symbol;
     a.matrix = source.matrix;
-    return impl_->Add(a);
+    return impl_->LastId();
 }
 
 void Document::Delete(ArtId art)
@@ -788,38 +810,47 @@ HitResult Document::HitTest(HostPoint point, HitRequest request) const
 {
     impl_->TakeInWaitingArt();
     Impl::HitScratch& scratch = impl_->scratch;
-    std::vector<ArtId>& found = scratch.found;
-    std::vector<Candidate>& candidates = scratch.candidates;
-    std::vector<Candidate>& guides = scratch.guides;
-    found.clear();
-    candidates.clear();
-    guides.clear();
-    impl_->index.Query(point.h, point.v, found);
-
-    for (const ArtId id : found) {
-        const Art& a = impl_->art[id - 1];
-        if (a.flags.hidden) continue;
-        const Candidate candidate{id, &a, a.kind == ArtKind::Path ? &impl_->PathAt(id) : nullptr};
-        candidates.push_back(candidate);
-        if (candidate.path != nullptr && a.flags.guide) guides.push_back(candidate);
-    }
-    // Paint order: a higher layer above a lower one, later art above earlier
-    // art in a layer.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
-        return std::pair(x.art->layer, x.id) > std::pair(y.art->layer, y.id);
-    });
-
     const Vec p = ToVec(point);
-    for (const Candidate& c : candidates) {
-        const Admission admission = Admit(request, *c.art, c.path);
-        if (admission.parts == 0) continue;
+    // The guides that may cross near the point, found the first time a
+    // guide is tried for a crossing.
+    bool guidesFound = false;
+    const auto findGuides = [&] {
+        scratch.found.clear();
+        scratch.guides.clear();
+        impl_->index.Query(point.h, point.v, scratch.found);
+        for (const SpatialIndex::Key key : scratch.found) {
+            const ArtId id = IdOfKey(key);
+            const Art& a = impl_->art[id - 1];
+            if (a.flags.hidden || !a.flags.guide || a.kind != ArtKind::Path) continue;
+            scratch.guides.push_back({id, &a, &impl_->PathAt(id)});
+        }
+        guidesFound = true;
+    };
+
+    HitResult result;
+    // Paint order, from the top: a higher layer above a lower one, later art
+    // above earlier art in a layer.
+    impl_->index.VisitDownward(point.h, point.v, [&](SpatialIndex::Key key) {
+        const ArtId id = IdOfKey(key);
+        const Art& a = impl_->art[id - 1];
+        if (a.flags.hidden) return false;
+        const Candidate c{id, &a, a.kind == ArtKind::Path ? &impl_->PathAt(id) : nullptr};
+        const Admission admission = Admit(request, a, c.path);
+        if (admission.parts == 0) return false;
+        if (c.path != nullptr && a.flags.guide && (admission.parts & Bit(HitPart::GuideIntersection)) != 0 &&
+            !guidesFound)
+            findGuides();
         const std::span<const Path> outline = impl_->Outline(c, scratch.made);
         for (HitPart part : kPartOrder) {
             if ((admission.parts & Bit(part)) == 0) continue;
-            if (impl_->PartHit(c, part, p, admission.endsOnly, outline, guides)) return {true, part, c.id};
+            if (impl_->PartHit(c, part, p, admission.endsOnly, outline, scratch.guides)) {
+                result = {true, part, id};
+                return true;
+            }
         }
-    }
-    return {};
+        return false;
+    });
+    return result;
 }
 
 }  // namespace host

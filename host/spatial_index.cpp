@@ -1,6 +1,7 @@
 #include "host/spatial_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace host {
@@ -21,7 +22,22 @@ constexpr auto kCellWidths = [] {
     return widths;
 }();
 
+constexpr auto kInverseCellWidths = [] {
+    std::array<double, SpatialIndex::kLevels> inverses{};
+    for (std::size_t level = 0; level < inverses.size(); ++level) inverses[level] = 1.0 / kCellWidths[level];
+    return inverses;
+}();
+
 double CellWidth(int level) { return kCellWidths[static_cast<std::size_t>(level)]; }
+
+// std::floor, without a library call for the values that cells have.
+double Floor(double value)
+{
+    constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+    if (!(value > -kWhole && value < kWhole)) return std::floor(value);
+    const auto truncated = static_cast<double>(static_cast<std::int64_t>(value));
+    return truncated > value ? truncated - 1 : truncated;
+}
 
 bool InRange(double cell) { return cell >= -kCellLimit && cell < kCellLimit; }
 
@@ -47,14 +63,42 @@ bool SameBox(const IndexBox& a, const IndexBox& b)
 SpatialIndex::Place SpatialIndex::PlaceOf(const IndexBox& box)
 {
     const double extent = std::max(static_cast<double>(box.right) - box.left, static_cast<double>(box.top) - box.bottom);
+    // The first level whose cells are as wide as the box: extent / kCellSize
+    // is m * 2^e with m in [0.5, 1), at most 2^e, and equal to 2^(e - 1)
+    // only where m is 0.5.
     int level = 0;
-    while (level < kLevels && CellWidth(level) < extent) ++level;
-    if (level == kLevels) return {};
-    const double width = CellWidth(level);
-    const double column = std::floor(box.left / width);
-    const double row = std::floor(box.bottom / width);
+    if (extent > kCellSize) {
+        // extent / kCellSize is 1.f * 2^e (e from the bits, f nonzero unless
+        // it is a power of two): at most 2^e where f is zero, 2^(e + 1) else.
+        const auto bits = std::bit_cast<std::uint64_t>(extent / kCellSize);
+        const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+        level = (bits & ((std::uint64_t{1} << 52) - 1)) == 0 ? exponent : exponent + 1;
+    }
+    if (level >= kLevels) return {};
+    // Multiplying by the inverse of a power of two is as exact as dividing.
+    const double inverse = kInverseCellWidths[static_cast<std::size_t>(level)];
+    const double column = Floor(box.left * inverse);
+    const double row = Floor(box.bottom * inverse);
     if (!InRange(column) || !InRange(row)) return {};
     return {level, KeyOf(column, row)};
+}
+
+SpatialIndex::Cell& SpatialIndex::MakeCell(const Place& place)
+{
+    if (place.level < 0) return outside_;
+    CachedCell& slot = cache_[CacheSlot(place)];
+    if (slot.cell != nullptr && slot.level == place.level && slot.key == place.key) return *slot.cell;
+    // A map's elements stay where they are as it grows: the cell's address
+    // holds until the cell is erased.
+    Cell& cell = levels_[static_cast<std::size_t>(place.level)][place.key];
+    slot = {place.level, place.key, &cell};
+    return cell;
+}
+
+std::size_t SpatialIndex::CacheSlot(const Place& place)
+{
+    const std::uint64_t mixed = (place.key + static_cast<std::uint64_t>(place.level)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> (64 - kCacheBits));
 }
 
 SpatialIndex::Cell* SpatialIndex::CellOf(const Place& place)
@@ -65,44 +109,57 @@ SpatialIndex::Cell* SpatialIndex::CellOf(const Place& place)
     return it == cells.end() ? nullptr : &it->second;
 }
 
-void SpatialIndex::Insert(const IndexBox& box, std::uint32_t id)
+void SpatialIndex::Insert(const IndexBox& box, Key key)
 {
     const Place place = PlaceOf(box);
-    if (place.level < 0) {
-        outside_.push_back({box, id});
+    Cell& cell = MakeCell(place);
+    // The cell stays in rising key order; most keys come above all of the
+    // cell's and go at its end.
+    if (cell.empty() || cell.back().key <= key) {
+        cell.push_back({box, key});
     } else {
-        levels_[static_cast<std::size_t>(place.level)][place.key].push_back({box, id});
-        ++levelSizes_[static_cast<std::size_t>(place.level)];
+        const auto at = std::upper_bound(cell.begin(), cell.end(), key,
+                                         [](Key k, const Entry& entry) { return k < entry.key; });
+        cell.insert(at, {box, key});
     }
+    if (place.level >= 0) ++levelSizes_[static_cast<std::size_t>(place.level)];
     ++size_;
 }
 
-bool SpatialIndex::Remove(const IndexBox& box, std::uint32_t id)
+bool SpatialIndex::Remove(const IndexBox& box, Key key)
 {
     const Place place = PlaceOf(box);
     Cell* cell = CellOf(place);
     if (cell == nullptr) return false;
-    const auto it = std::find_if(cell->begin(), cell->end(),
-                                 [&](const Entry& entry) { return entry.id == id && SameBox(entry.box, box); });
-    if (it == cell->end()) return false;
-    *it = cell->back();
-    cell->pop_back();
+    auto it = std::lower_bound(cell->begin(), cell->end(), key,
+                               [](const Entry& entry, Key k) { return entry.key < k; });
+    while (it != cell->end() && it->key == key && !SameBox(it->box, box)) ++it;
+    if (it == cell->end() || it->key != key) return false;
+    cell->erase(it);
     if (place.level >= 0) {
         --levelSizes_[static_cast<std::size_t>(place.level)];
-        if (cell->empty()) levels_[static_cast<std::size_t>(place.level)].erase(place.key);
+        if (cell->empty()) {
+            CachedCell& slot = cache_[CacheSlot(place)];
+            if (slot.cell == cell) slot = {};
+            levels_[static_cast<std::size_t>(place.level)].erase(place.key);
+        }
     }
     --size_;
     return true;
 }
 
-void SpatialIndex::Query(float x, float y, std::vector<std::uint32_t>& ids) const
+std::size_t SpatialIndex::Runs(float x, float y, std::array<Run, 4 * kLevels + 1>& runs) const
 {
+    std::size_t count = 0;
+    const auto add = [&](const Cell& cell) {
+        if (!cell.empty()) runs[count++] = {cell.data(), cell.data() + cell.size()};
+    };
     for (int level = 0; level < kLevels; ++level) {
         if (levelSizes_[static_cast<std::size_t>(level)] == 0) continue;
         const auto& cells = levels_[static_cast<std::size_t>(level)];
         const double width = CellWidth(level);
-        const double column = std::floor(x / width);
-        const double row = std::floor(y / width);
+        const double column = Floor(x / width);
+        const double row = Floor(y / width);
         // Far out (or not a number) no cell is near: the point's cell and
         // its neighbours are counted only within the range.
         if (!(column >= -kCellLimit && column <= kCellLimit && row >= -kCellLimit && row <= kCellLimit)) continue;
@@ -112,15 +169,22 @@ void SpatialIndex::Query(float x, float y, std::vector<std::uint32_t>& ids) cons
             for (double r = row - 1; r <= row; ++r) {
                 if (!InRange(c) || !InRange(r)) continue;
                 const auto it = cells.find(KeyOf(c, r));
-                if (it == cells.end()) continue;
-                for (const Entry& entry : it->second) {
-                    if (Contains(entry.box, x, y)) ids.push_back(entry.id);
-                }
+                if (it != cells.end()) add(it->second);
             }
         }
     }
-    for (const Entry& entry : outside_) {
-        if (Contains(entry.box, x, y)) ids.push_back(entry.id);
+    add(outside_);
+    return count;
+}
+
+void SpatialIndex::Query(float x, float y, std::vector<Key>& keys) const
+{
+    std::array<Run, 4 * kLevels + 1> runs;
+    const std::size_t count = Runs(x, y, runs);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const Entry* entry = runs[i].begin; entry != runs[i].end; ++entry) {
+            if (Contains(entry->box, x, y)) keys.push_back(entry->key);
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 #include "patterns/brush_shapes.h"
 
-#include "engine/step_values.h"
-
+#include "shell/random_draw.h"
 #include "shell/suites.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "patterns/dab_target.h"
 
 #include "settings/globals.h"
+#include "shell/random_draw.h"
 #include "shell/suites.h"
 
 namespace {

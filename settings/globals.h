@@ -123,6 +123,10 @@ extern Globals* gGlobals;
 // The value of lastPoint's coordinates until a stroke has ended.
 constexpr float kNoLastPoint = -999.0f;
 
+// The 32-bit float nearest to 0.01 (0x3C23D70A): every percentage of the
+// block becomes a fraction by this product.
+constexpr float kPercent = 0.01f;
+
 // Write the default of every option, presetIndex 0, dialogPage 1 and
 // lastPoint (-999, -999). The saved dialog bounds and the rest of the stroke
 // state are left alone.
