@@ -19,8 +19,8 @@
 //   BM_WriteSvg, BM_WriteJson
 //                        writing the painted document, against a plain write
 //                        of the same bytes, as a ratio in the same run.
-// Run: build/kadrelle_bench (never part of the tests). The ratios and the
-// per-event and per-instance figures count the thread's own running time.
+// Run: build/kadrelle_bench (never part of the tests). The heavy step's
+// ratio and the same spot's times count the thread's own running time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -44,11 +44,14 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The time this thread has run: on a shared machine, the ratios of two
-// measures taken with it do not depend on what else runs.
-struct Clock {
+// measures of computation taken with it do not depend on what else runs.
+// (Writing a file is measured by the clock on the wall.)
+struct ThreadClock {
     using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
     static time_point now()
     {
         timespec t{};
@@ -57,7 +60,8 @@ struct Clock {
     }
 };
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+template <typename Duration>
+double Seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 host::Path Square(float cx, float cy, float half)
 {
@@ -118,8 +122,8 @@ void BM_HeavyStep(benchmark::State& state)
     std::unique_ptr<host::Document> baseline;
     std::int64_t step = 0;
     std::int64_t placed = 0;
-    Clock::duration stepTime{};
-    Clock::duration appendTime{};
+    ThreadClock::duration stepTime{};
+    ThreadClock::duration appendTime{};
     for (auto _ : state) {
         if (step % kStepsPerSession == 0) {
             state.PauseTiming();
@@ -135,12 +139,12 @@ void BM_HeavyStep(benchmark::State& state)
         ++step;
         const std::size_t before = session->document->ArtCount();
         const HostPoint pointer = StrokePoint(step, 50.0f);
-        const Clock::time_point start = Clock::now();
+        const ThreadClock::time_point start = ThreadClock::now();
         session->host.SendTool("AI Mouse Drag", pointer);
-        const Clock::time_point stepped = Clock::now();
+        const ThreadClock::time_point stepped = ThreadClock::now();
         const std::size_t count = session->document->ArtCount() - before;
         for (std::size_t i = 0; i < count; ++i) baseline->AddInstance(0, pointer);
-        const Clock::time_point appended = Clock::now();
+        const ThreadClock::time_point appended = ThreadClock::now();
         stepTime += stepped - start;
         appendTime += appended - stepped;
         placed += static_cast<std::int64_t>(count);
@@ -231,14 +235,14 @@ void BM_SameSpot(benchmark::State& state)
     for (auto _ : state) {
         Session session(0);
         const std::size_t before = session.document->ArtCount();
-        Clock::time_point tailStart = Clock::now();
-        const Clock::time_point start = tailStart;
+        ThreadClock::time_point tailStart = ThreadClock::now();
+        const ThreadClock::time_point start = tailStart;
         session.host.SendTool("AI Mouse Down", SpotPoint(0));
         for (std::int64_t i = 1; i <= events; ++i) {
-            if (i == lastTenth) tailStart = Clock::now();
+            if (i == lastTenth) tailStart = ThreadClock::now();
             session.host.SendTool("AI Mouse Drag", SpotPoint(i));
         }
-        const Clock::time_point end = Clock::now();
+        const ThreadClock::time_point end = ThreadClock::now();
         session.host.SendTool("AI Mouse Up", SpotPoint(events));
         state.counters["instances"] = static_cast<double>(session.document->ArtCount() - before);
         state.counters["us/event"] = Seconds(end - start) * 1e6 / static_cast<double>(events);
