@@ -7,9 +7,12 @@
 #include <io.h>
 #endif
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/along.h"
 #include "app/artwork_json.h"
 #include "app/output_file.h"
 #include "app/paint.h"
@@ -60,7 +64,79 @@ struct PaintOptions {
     std::string output;
     bool force = false;  // the output may replace the document
     int page = 1;
+    // Strokes of the command line, after the session's, in the order given.
+    std::vector<AlongStroke> along;
+    bool strict = false;  // a run that paints nothing is bad input
+    bool quiet = false;   // no summary line
 };
+
+// The strokes along paths that the command line gives, each a list of its
+// values in the order given; the options' order is read back from the
+// parser.
+struct AlongFlags {
+    std::vector<std::string> ids;
+    std::vector<std::string> layers;
+    std::vector<std::string> data;
+    bool all = false;
+    CLI::Option* idOption = nullptr;
+    CLI::Option* layerOption = nullptr;
+    CLI::Option* dataOption = nullptr;
+    CLI::Option* allOption = nullptr;
+};
+
+std::vector<AlongStroke> AlongStrokes(const CLI::App& command, const AlongFlags& flags)
+{
+    std::vector<AlongStroke> strokes;
+    std::size_t id = 0;
+    std::size_t layer = 0;
+    std::size_t data = 0;
+    for (const CLI::Option* option : command.parse_order()) {
+        AlongStroke along;
+        if (option == flags.idOption && id < flags.ids.size()) {
+            along.kind = AlongStroke::Kind::Element;
+            along.target = flags.ids[id++];
+            along.what = "--along " + along.target;
+            if (along.target.starts_with('#')) along.target.erase(0, 1);
+        } else if (option == flags.layerOption && layer < flags.layers.size()) {
+            along.kind = AlongStroke::Kind::Layer;
+            along.target = flags.layers[layer++];
+            along.what = "--along-layer " + along.target;
+        } else if (option == flags.dataOption && data < flags.data.size()) {
+            along.kind = AlongStroke::Kind::PathData;
+            along.target = flags.data[data++];
+            along.what = "--stroke \"" + along.target + "\"";
+        } else if (option == flags.allOption && flags.all) {
+            along.kind = AlongStroke::Kind::All;
+            along.what = "--along-all";
+        } else {
+            continue;
+        }
+        strokes.push_back(std::move(along));
+    }
+    return strokes;
+}
+
+// A whole number as written in decimal that its option's type holds; the
+// text is then handed on as plain decimal digits. (Left to itself the
+// parser reads "010" as octal and "0x10" as hexadecimal, and takes "-1" or a
+// number too large for an unsigned option as the type's largest value.)
+template <typename T>
+CLI::Validator WholeNumber()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            T value{};
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            const std::string range = "a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                      std::to_string(std::numeric_limits<T>::max());
+            if (error == std::errc::result_out_of_range) return text + " does not fit: expected " + range;
+            if (error != std::errc{} || end != text.data() + text.size())
+                return "\"" + text + "\" is not " + range + " (in decimal)";
+            text = std::to_string(value);
+            return {};
+        },
+        "", "");
+}
 
 std::optional<fs::path> SessionFile(const PaintOptions& options)
 {
@@ -86,7 +162,7 @@ Session BuildSession(const PaintOptions& options, bool demoByDefault)
         const fs::path path(options.session);
         Doing("reading the session " + path.string());
         session = ParseSession(host::ReadInputFile(path, "session"), path.string(), path.parent_path());
-    } else if (options.document.empty() && demoByDefault) {
+    } else if (options.document.empty() && options.along.empty() && demoByDefault) {
         Doing("reading the built-in demo session");
         session = ParseSession(DemoSession(), "the built-in demo session", fs::current_path());
     } else {
@@ -105,6 +181,11 @@ Session BuildSession(const PaintOptions& options, bool demoByDefault)
         session.random = RandomSetting{};
         session.random.seed = *options.seed;
     }
+    for (const AlongStroke& along : options.along) {
+        SessionStroke stroke;
+        stroke.along = along;
+        session.strokes.push_back(std::move(stroke));
+    }
     return session;
 }
 
@@ -113,8 +194,30 @@ std::string WritingActivity(const OutputTarget& target)
     return target.IsStandardOutput() ? "writing to the standard output" : "writing " + target.name;
 }
 
+// A count with its noun, the digits grouped in threes: "1 236 instances".
+std::string Counted(std::size_t n, const std::string& one, const std::string& many)
+{
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
+    return digits + " " + (n == 1 ? one : many);
+}
+
+// Why a run painted nothing, or empty when it placed something.
+std::string NothingPainted(const PaintCounts& counts)
+{
+    if (counts.instances > 0) return {};
+    if (counts.strokes == 0)
+        return "nothing was painted: there are no strokes (give --session, --along, --along-all, --along-layer "
+               "or --stroke)";
+    if (counts.symbols == 0)
+        return "nothing was painted: the palette has no symbols (add a library with --symbols)";
+    return "nothing was painted: " + Counted(counts.strokes, "stroke", "strokes") +
+           " placed no instance (the tool's gates let no event through)";
+}
+
 void RunPaint(const PaintOptions& options)
 {
+    const auto started = std::chrono::steady_clock::now();
     const OutputTarget target = ChooseOutput(options.output, options.format);
     const Session session = BuildSession(options, true);
     RefuseInputAsOutput(target, {SessionFile(options), session.document, true, options.force});
@@ -128,6 +231,10 @@ void RunPaint(const PaintOptions& options)
     });
 
     PrintWarnings(result.svg.warnings);
+    if (const std::string nothing = NothingPainted(result.counts); !nothing.empty()) {
+        if (options.strict) throw InputError(nothing + " (--strict)");
+        std::cerr << "kadrelle: warning: " << nothing << "\n";
+    }
 
     Doing(WritingActivity(target));
     WriteOutputFile(target, [&](std::ostream& out) {
@@ -150,6 +257,16 @@ void RunPaint(const PaintOptions& options)
         }
     });
     if (!target.IsStandardOutput()) std::cerr << "wrote " << target.name << "\n";
+    if (!options.quiet) {
+        const PaintCounts& c = result.counts;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        char time[32];
+        std::snprintf(time, sizeof time, "%.2f s", seconds);
+        std::cerr << "kadrelle: " << Counted(c.strokes, "stroke", "strokes") << ", "
+                  << Counted(c.events, "event", "events") << ", "
+                  << Counted(c.instances, "instance placed", "instances placed") << ", "
+                  << Counted(c.layers, "layer added", "layers added") << ", " << time << "\n";
+    }
 }
 
 // The options dialog's page as an SVG picture.
@@ -251,18 +368,45 @@ int main(int argc, char** argv)
                                   "written in place";
 
     PaintOptions options;
+    AlongFlags along;
     CLI::App* paint = app.add_subcommand("paint", "Paint a document from a session (the default command)");
     paint->add_option("--session", options.session,
-                      "Session file (JSON" + compressedToo + "); without it, the built-in demo session");
+                      "Session file (JSON" + compressedToo + "); without it, the built-in demo session, unless "
+                      "--document or a stroke option (--along, --along-all, --along-layer, --stroke) is given: "
+                      "then no session, only the document (default: the built-in demo document) painted with the "
+                      "default settings, its first symbol and seed 1, with the command line's strokes (none "
+                      "without a stroke option)");
     paint->add_option("--document", options.document,
                       "SVG document to paint" + (compressedToo.empty() ? std::string() : " (.svg or .svgz)") +
-                          "; overrides the session's");
+                          "; overrides the session's (without either, the built-in demo document)");
     paint->add_option("--symbols", options.symbols,
                       "SVG symbol library whose symbols join the palette after the document's own (repeatable; "
                       "after a session's \"symbols\")");
     paint->add_option("--preset", options.preset, "Preset id or label, applied through the options dialog");
     paint->add_option("--set", options.settings, "field=value: set a setting (repeatable)");
-    paint->add_option("--seed", options.seed, "Seed of the host's random numbers");
+    paint->add_option("--seed", options.seed, "Seed of the host's random numbers, 0 to 18446744073709551615 "
+                                              "(default: the session's, else 1)")
+        ->transform(WholeNumber<std::uint64_t>());
+    along.idOption = paint->add_option("--along", along.ids,
+                      "ID of a path or basic shape of the document (with or without the #): one stroke along it, "
+                      "a stroke per subpath, a drag every 5 points, after the session's strokes (repeatable; "
+                      "the stroke options make strokes in the order given)")
+        ->allow_extra_args(false);
+    along.allOption = paint->add_flag("--along-all", along.all,
+                      "A stroke along every path of the document that is shown, in paint order");
+    along.layerOption = paint->add_option("--along-layer", along.layers,
+                      "Layer name: a stroke along every path of that layer that is shown (repeatable)")
+        ->allow_extra_args(false);
+    along.dataOption = paint->add_option("--stroke", along.data,
+                      "SVG path data in the document's user units, such as \"M 10 10 C 20 0 40 0 50 10\": a "
+                      "stroke along it (repeatable)")
+        ->allow_extra_args(false);
+    paint->add_flag("--strict", options.strict,
+                    "A run that paints nothing (no strokes, no symbols, or no instance placed) is bad input: exit "
+                    "status 2 and nothing written, instead of a warning");
+    paint->add_flag("--quiet", options.quiet,
+                    "No summary line on stderr (strokes, events, instances placed, layers added, time); warnings "
+                    "and errors still show");
     paint->add_option("--format", options.format,
                       "Output format, svg or json (default: the output's extension says: .json is JSON, "
                       "anything else SVG); it must agree with a .svg, .svgz or .json output")
@@ -276,9 +420,11 @@ int main(int argc, char** argv)
     PaintOptions symbolOptions;
     CLI::App* symbols = app.add_subcommand(
         "symbols", "List the palette's symbols: index, id (what a session names), title, and size in points");
-    symbols->add_option("--document", symbolOptions.document, "SVG document (default: the built-in demo document)");
+    symbols->add_option("--document", symbolOptions.document,
+                        "SVG document (default: the session's, else the built-in demo document)");
     symbols->add_option("--symbols", symbolOptions.symbols, "SVG symbol library (repeatable)");
-    symbols->add_option("--session", symbolOptions.session, "Session whose document and libraries to list");
+    symbols->add_option("--session", symbolOptions.session,
+                        "Session whose document and libraries to list (never the built-in demo session)");
 
     CLI::App* presets = app.add_subcommand("presets", "List the 27 presets with their ids");
     CLI::App* settings = app.add_subcommand(
@@ -286,10 +432,12 @@ int main(int argc, char** argv)
 
     PaintOptions dialogOptions;
     CLI::App* dialog = app.add_subcommand("dialog", "Draw the options dialog on a page as an SVG picture");
-    dialog->add_option("--page", dialogOptions.page, "Page 1 to 5: Dab, Apply, Edge, Brush, Setting")
+    dialog->add_option("--page", dialogOptions.page, "Page 1 to 5: Dab, Apply, Edge, Brush, Setting (default 1)")
+        ->transform(WholeNumber<int>())
         ->check(CLI::Range(1, 5));
     dialog->add_option("--session", dialogOptions.session,
-                       "Session whose settings the dialog shows (JSON" + compressedToo + ")");
+                       "Session whose settings the dialog shows (JSON" + compressedToo + "); without it, the "
+                       "default settings, over the built-in demo document");
     dialog->add_option("--preset", dialogOptions.preset, "Preset to apply first");
     dialog->add_option("--set", dialogOptions.settings, "field=value: set a setting first (repeatable)");
     dialog->add_option("-o,--output", dialogOptions.output,
@@ -305,14 +453,20 @@ int main(int argc, char** argv)
         "serve", "Paint in a web browser: serve a local page where the pointer is the tool, until Ctrl-C");
     serve->add_option("--document", serveOptions.document,
                       "SVG document to paint" + (compressedToo.empty() ? std::string() : " (.svg or .svgz)") +
-                          " (default: the built-in demo document)");
+                          " (default: the session's, else the built-in demo document)");
     serve->add_option("--symbols", serveOptions.symbols,
                       "SVG symbol library whose symbols join the palette after the document's own (repeatable)");
     serve->add_option("--session", serveOptions.session,
-                      "Session to start from (JSON" + compressedToo + "), as kadrelle paint reads it");
-    serve->add_option("--seed", serveOptions.seed, "Seed of the host's random numbers (default 1)");
+                      "Session to start from (JSON" + compressedToo + "), as kadrelle paint reads it; "
+                      "without it, the document with the default settings and no strokes (never the built-in demo "
+                      "session)");
+    serve->add_option("--seed", serveOptions.seed,
+                      "Seed of the host's random numbers, 0 to 18446744073709551615 (default: the session's, "
+                      "else 1)")
+        ->transform(WholeNumber<std::uint64_t>());
     serve->add_option("--host", serveAt.address, "Address to listen on")->capture_default_str();
     serve->add_option("--port", serveAt.port, "Port to listen on; 0 picks a free one")
+        ->transform(WholeNumber<int>())
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
 #endif
@@ -349,6 +503,7 @@ int main(int argc, char** argv)
         } else if (*dialog) {
             RunDialog(dialogOptions);
         } else {
+            options.along = AlongStrokes(*paint, along);
             RunPaint(options);
         }
     } catch (const InputError& error) {

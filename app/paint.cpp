@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "app/along.h"
 #include "app/artwork_json.h"
 #include "app/plugin_module.h"
 #include "host/host.h"
@@ -225,30 +226,66 @@ void PaintRun::Send(const char* selector, const SessionPoint& point)
 
 void PaintRun::Replay(const Session& session, const Progress& progress)
 {
+    // Each stroke along a path becomes its strokes of points before anything
+    // is sent; the other entries stay as they are.
+    std::vector<std::vector<SessionStroke>> made(session.strokes.size());
+    for (std::size_t s = 0; s < session.strokes.size(); ++s) {
+        if (session.strokes[s].along) made[s] = ResolveStrokes({session.strokes[s]}, svg);
+    }
+    const auto events = [](const SessionStroke& stroke) {
+        return stroke.points.empty() ? std::size_t{0} : stroke.points.size() + 1;
+    };
     std::size_t total = 0;
-    for (const SessionStroke& stroke : session.strokes) {
-        if (!stroke.points.empty()) total += stroke.points.size() + 1;
+    for (std::size_t s = 0; s < session.strokes.size(); ++s) {
+        total += events(session.strokes[s]);
+        for (const SessionStroke& along : made[s]) total += events(along);
     }
     std::size_t sent = 0;
     auto send = [&](const char* selector, const SessionPoint& point) {
         Send(selector, point);
         ++sent;
+        ++eventsSent_;
         if (progress && (sent % 256 == 0 || sent == total)) progress(sent, total);
+    };
+    auto stroke = [&](const std::vector<SessionPoint>& points) {
+        if (points.empty()) return;
+        ++strokesSent_;
+        send("AI Mouse Down", points.front());
+        for (std::size_t i = 1; i < points.size(); ++i) send("AI Mouse Drag", points[i]);
+        send("AI Mouse Up", points.back());
     };
     if (!session.strokes.empty()) host.SendTool("AI Select");
     for (std::size_t s = 0; s < session.strokes.size(); ++s) {
-        const SessionStroke& stroke = session.strokes[s];
+        const SessionStroke& entry = session.strokes[s];
         const std::string where = session.source + ": strokes[" + std::to_string(s) + "]";
-        if (!stroke.dialog.empty()) {
-            RunDialog(where + ".dialog", stroke.dialog);
-        } else if (stroke.selectedSymbol) {
-            SelectSymbol(*svg.document, *stroke.selectedSymbol, where + ".selectedSymbol");
-        } else if (!stroke.points.empty()) {
-            send("AI Mouse Down", stroke.points.front());
-            for (std::size_t i = 1; i < stroke.points.size(); ++i) send("AI Mouse Drag", stroke.points[i]);
-            send("AI Mouse Up", stroke.points.back());
+        if (entry.along) {
+            for (const SessionStroke& along : made[s]) stroke(along.points);
+        } else if (!entry.dialog.empty()) {
+            RunDialog(where + ".dialog", entry.dialog);
+        } else if (entry.selectedSymbol) {
+            SelectSymbol(*svg.document, *entry.selectedSymbol, where + ".selectedSymbol");
+        } else {
+            stroke(entry.points);
         }
     }
+}
+
+PaintCounts PaintRun::Counts() const
+{
+    const host::Document& document = *svg.document;
+    PaintCounts counts;
+    counts.strokes = strokesSent_;
+    counts.events = eventsSent_;
+    // Art ids count from 1; the file's art comes first.
+    for (host::ArtId art = std::max<host::ArtId>(svg.inputArtCount, 1); document.Knows(art); ++art) {
+        const host::Art& record = document.GetArt(art);
+        if (!record.deleted && (record.kind == host::ArtKind::Instance || record.kind == host::ArtKind::Expanded))
+            ++counts.instances;
+    }
+    const std::size_t layers = document.Layers().size();
+    counts.layers = layers > svg.inputLayerCount ? layers - svg.inputLayerCount : 0;
+    counts.symbols = document.SymbolCount();
+    return counts;
 }
 
 PaintResult Paint(const Session& session, const Progress& progress)
@@ -258,6 +295,7 @@ PaintResult Paint(const Session& session, const Progress& progress)
     run.Replay(session, progress);
 
     PaintResult result;
+    result.counts = run.Counts();
     result.settings = run.Settings();
     result.undoCalls = run.host.undoCalls;
     result.svg = std::move(run.svg);

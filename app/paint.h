@@ -13,8 +13,18 @@
 
 namespace kadrelle {
 
+// What a run did.
+struct PaintCounts {
+    std::size_t strokes = 0;    // mouse downs sent
+    std::size_t events = 0;     // mouse downs, drags and mouse ups sent
+    std::size_t instances = 0;  // instances (and expanded instances) the tool placed that are still there
+    std::size_t layers = 0;     // layers the tool added
+    std::size_t symbols = 0;    // symbols in the palette
+};
+
 struct PaintResult {
     host::SvgDocument svg;
+    PaintCounts counts;
     Globals settings{};          // the settings block after the session
     std::uint64_t undoCalls = 0;
 };
@@ -47,14 +57,22 @@ public:
     void ApplySettings(const Session& session);
     // One tool message of a stroke at the point, with its modifier keys.
     void Send(const char* selector, const SessionPoint& point);
-    // The session's strokes, and what the user did between them.
+    // The session's strokes, and what the user did between them; the
+    // strokes along paths are made first (see ResolveStrokes), so that a
+    // path that does not exist stops the run before anything is painted.
     void Replay(const Session& session, const Progress& progress = {});
+    // What the run has done so far.
+    PaintCounts Counts() const;
 
     // The plug-in's settings block.
     Globals& Settings() const;
 
     host::SvgDocument svg;
     host::StandInHost host;
+
+private:
+    std::size_t strokesSent_ = 0;
+    std::size_t eventsSent_ = 0;
 };
 
 // Do one action in the open dialog; when the dialog refuses it, false with

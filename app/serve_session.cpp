@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/along.h"
 #include "app/artwork_json.h"
 #include "app/paint.h"
 #include "host/resources.h"
@@ -318,6 +319,9 @@ struct ServeSession::Impl {
         run.reset();
         paletteIndex.clear();
         auto fresh = std::make_unique<PaintRun>(recording);
+        // The strokes along paths are kept as the points they make, as the
+        // page's own strokes are.
+        recording.strokes = ResolveStrokes(recording.strokes, fresh->svg);
         fresh->ApplySettings(recording);
         fresh->Replay(recording);
         // The person has the tool in hand.

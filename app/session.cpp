@@ -294,6 +294,42 @@ SymbolSelection ParseSymbolSelection(const Json& j, const std::string& where)
 
 namespace {
 
+// A stroke along a path: {"along": "#id", "spacing": points, "pressure":
+// p or [start, end], "modifiers": as a point's, "reverse": bool}.
+AlongStroke ParseAlong(const Json& entry, const std::string& where)
+{
+    AlongStroke along;
+    const Json& target = entry["along"];
+    if (!target.is_string() || !target.get<std::string>().starts_with('#') || target.get<std::string>().size() < 2)
+        Fail(where + ".along", "expected \"#id\", the id of a path or basic shape of the document");
+    along.kind = AlongStroke::Kind::Element;
+    along.target = target.get<std::string>().substr(1);
+    along.what = where + ".along \"" + target.get<std::string>() + "\"";
+    if (entry.contains("spacing")) {
+        along.spacing = Real(entry["spacing"], where + ".spacing");
+        if (!(along.spacing >= kMinimumSpacing))
+            Fail(where + ".spacing", "the spacing must be at least " + FloatText(kMinimumSpacing) + " points, not " +
+                                         entry["spacing"].dump());
+    }
+    if (entry.contains("pressure")) {
+        const Json& pressure = entry["pressure"];
+        if (pressure.is_array()) {
+            if (pressure.size() != 2) Fail(where + ".pressure", "expected a pressure or [start, end]");
+            along.pressureStart = static_cast<std::int16_t>(Whole(pressure[0], where + ".pressure[0]", 0, 255));
+            along.pressureEnd = static_cast<std::int16_t>(Whole(pressure[1], where + ".pressure[1]", 0, 255));
+        } else {
+            along.pressureStart = static_cast<std::int16_t>(Whole(pressure, where + ".pressure", 0, 255));
+            along.pressureEnd = along.pressureStart;
+        }
+    }
+    if (entry.contains("modifiers")) along.modifiers = Modifiers(entry["modifiers"], where + ".modifiers");
+    if (entry.contains("reverse")) {
+        if (!entry["reverse"].is_boolean()) Fail(where + ".reverse", "expected true or false");
+        along.reverse = entry["reverse"].get<bool>();
+    }
+    return along;
+}
+
 // One opening of the options dialog: actions ending with OK or Cancel.
 std::vector<DialogAction> DialogActions(const Json& j, const std::string& where)
 {
@@ -434,11 +470,25 @@ Session ParseSession(const std::string& text, const std::string& source, const s
         if (!strokes.is_array()) Fail(source + ": strokes", "expected a list of strokes");
         for (std::size_t s = 0; s < strokes.size(); ++s) {
             const std::string where = source + ": strokes[" + std::to_string(s) + "]";
-            OnlyKeys(strokes[s], where, {"points", "dialog", "selectedSymbol"});
+            OnlyKeys(strokes[s], where,
+                     {"points", "dialog", "selectedSymbol", "along", "spacing", "pressure", "modifiers", "reverse"});
             const Json& entry = strokes[s];
             SessionStroke stroke;
+            if (entry.contains("along")) {
+                for (const char* other : {"points", "dialog", "selectedSymbol"}) {
+                    if (entry.contains(other))
+                        Fail(where, std::string("a stroke along a path has no \"") + other + "\"");
+                }
+                stroke.along = ParseAlong(entry, where);
+                session.strokes.push_back(std::move(stroke));
+                continue;
+            }
+            for (const char* along : {"spacing", "pressure", "modifiers", "reverse"}) {
+                if (entry.contains(along))
+                    Fail(where, std::string("\"") + along + "\" belongs to a stroke along a path ({\"along\": \"#id\"})");
+            }
             if (entry.size() != 1)
-                Fail(where, "a stroke is {\"points\": [...]}; between strokes, {\"dialog\": [...]} or "
+                Fail(where, "a stroke is {\"points\": [...]} or {\"along\": \"#id\"}; between strokes, {\"dialog\": [...]} or "
                             "{\"selectedSymbol\": ...}");
             if (entry.contains("dialog")) {
                 stroke.dialog = DialogActions(entry["dialog"], where + ".dialog");
@@ -516,25 +566,47 @@ OrderedJson DialogJson(const std::vector<DialogAction>& actions)
     return list;
 }
 
+// A modifier mask as the names of its keys, or as the number when it has
+// bits without a name.
+OrderedJson ModifiersJson(std::int32_t modifiers)
+{
+    constexpr std::int32_t kNamed = kShrinkModifier | kPauseModifier | kTargetOnlyModifier;
+    if ((modifiers & ~kNamed) != 0) return modifiers;
+    OrderedJson names = OrderedJson::array();
+    if ((modifiers & kShrinkModifier) != 0) names.push_back("shrink");
+    if ((modifiers & kPauseModifier) != 0) names.push_back("pause");
+    if ((modifiers & kTargetOnlyModifier) != 0) names.push_back("targetOnly");
+    return names;
+}
+
 OrderedJson PointJson(const SessionPoint& p)
 {
     if (p.modifiers == 0) return OrderedJson::array({FloatJson(p.h), FloatJson(p.v), p.pressure});
     OrderedJson point = {{"h", FloatJson(p.h)}, {"v", FloatJson(p.v)}, {"pressure", p.pressure}};
-    constexpr std::int32_t kNamed = kShrinkModifier | kPauseModifier | kTargetOnlyModifier;
-    if ((p.modifiers & ~kNamed) != 0) {
-        point["modifiers"] = p.modifiers;
-        return point;
-    }
-    OrderedJson names = OrderedJson::array();
-    if ((p.modifiers & kShrinkModifier) != 0) names.push_back("shrink");
-    if ((p.modifiers & kPauseModifier) != 0) names.push_back("pause");
-    if ((p.modifiers & kTargetOnlyModifier) != 0) names.push_back("targetOnly");
-    point["modifiers"] = std::move(names);
+    point["modifiers"] = ModifiersJson(p.modifiers);
     return point;
+}
+
+// A stroke along an element; the strokes along layers, the whole document
+// or path data come from the command line, which writes no session.
+OrderedJson AlongJson(const AlongStroke& along)
+{
+    if (along.kind != AlongStroke::Kind::Element)
+        throw std::logic_error("only a stroke along an element of the document is written to a session");
+    OrderedJson j = {{"along", "#" + along.target}, {"spacing", FloatJson(along.spacing)}};
+    if (along.pressureStart == along.pressureEnd) {
+        j["pressure"] = along.pressureStart;
+    } else {
+        j["pressure"] = OrderedJson::array({along.pressureStart, along.pressureEnd});
+    }
+    if (along.modifiers != 0) j["modifiers"] = ModifiersJson(along.modifiers);
+    if (along.reverse) j["reverse"] = true;
+    return j;
 }
 
 OrderedJson StrokeJson(const SessionStroke& stroke)
 {
+    if (stroke.along) return AlongJson(*stroke.along);
     if (!stroke.dialog.empty()) return {{"dialog", DialogJson(stroke.dialog)}};
     if (stroke.selectedSymbol) return {{"selectedSymbol", SelectionJson(*stroke.selectedSymbol)}};
     OrderedJson points = OrderedJson::array();

@@ -54,11 +54,37 @@ struct SymbolSelection {
     std::int64_t index = 0;
 };
 
+// The closest events of a stroke along a path may be, in points.
+constexpr float kMinimumSpacing = 0.01f;
+
+// A stroke drawn along a path instead of through listed points: the mouse
+// down at the path's start, drags every `spacing` points of arc length, the
+// last drag and the mouse up at its end; each subpath is a stroke of its
+// own. The path is in the host's coordinates as the document shows it (its
+// own transforms and its ancestors' applied).
+struct AlongStroke {
+    enum class Kind : std::uint8_t {
+        Element,   // the path or basic shape whose id is target
+        Layer,     // every path of the layers named target
+        All,       // every path of the document
+        PathData,  // target is SVG path data in the root's user units
+    };
+    Kind kind = Kind::Element;
+    std::string target;
+    float spacing = 5.0f;              // points of arc length between events
+    std::int16_t pressureStart = 255;  // at the mouse down, 0 to 255 as a point's
+    std::int16_t pressureEnd = 255;    // at the end, ramped linearly by arc length
+    std::int32_t modifiers = 0;        // on every event, as a point's
+    bool reverse = false;              // from the path's end to its start
+    std::string what;                  // where it was given, for messages
+};
+
 // An entry of the session's strokes: a stroke, or what the user did between
 // two strokes (one opening of the options dialog, or another symbol chosen
-// in the palette). Exactly one of the three is given.
+// in the palette). Exactly one of the four is given.
 struct SessionStroke {
     std::vector<SessionPoint> points;  // the mouse down, then one drag each
+    std::optional<AlongStroke> along;  // strokes along a path, made when the document is open
     std::vector<DialogAction> dialog;  // ending with OK or Cancel
     std::optional<SymbolSelection> selectedSymbol;
 };

@@ -86,6 +86,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -185,6 +186,9 @@ struct SvgDocument {
     std::vector<std::shared_ptr<const SvgLibrary>> libraries;
     // Every id in use in the document (and taken by libraries' definitions).
     std::set<std::string, std::less<>> ids;
+    // The document's own ids and the element each names (the first element
+    // that has it).
+    std::map<std::string, std::uint32_t, std::less<>> idElements;
     // The prefixes bound to Inkscape's and XLink's namespaces, and whether
     // the root still has to declare them.
     std::string inkscapePrefix = "inkscape";

@@ -1434,7 +1434,10 @@ void ReadDocument(Parsed& parsed, const Source& source, SvgDocument& result, con
     result.inputLayerCount = static_cast<LayerId>(result.document->Layers().size());
     if (result.layerInsertions.size() < result.inputLayerCount) result.layerInsertions.resize(result.inputLayerCount);
 
-    for (const auto& [id, node] : parsed.byId) result.ids.insert(id);
+    for (const auto& [id, node] : parsed.byId) {
+        result.ids.insert(id);
+        result.idElements.emplace(id, ElementOf(parsed, node));
+    }
     if (const auto prefix = PrefixOf(parsed.root, kInkscapeNamespace)) {
         result.inkscapePrefix = *prefix;
         result.declareInkscape = false;

@@ -2,11 +2,15 @@
 // session reader's messages for bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -521,6 +525,389 @@ TEST_F(ProgramTest, ListsPresetsAndSettingsAndDrawsTheDialog)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--session"), std::string::npos);
     EXPECT_NE(Run("--version").out.find("kadrelle 1.0"), std::string::npos);
+}
+
+
+// ---- Strokes along paths, and what a run says --------------------------------------
+
+// examples/along.svg: a page of 400 x 300 points whose user unit is one
+// point, a user point (x, y) being the host point (x, 300 - y).
+const std::string kAlongDocument = EXAMPLES_DIR "/along.svg";
+
+struct Point {
+    double h = 0;
+    double v = 0;
+};
+
+double Between(Point a, Point b) { return std::hypot(b.h - a.h, b.v - a.v); }
+
+double FromSegment(Point p, Point a, Point b)
+{
+    const double dh = b.h - a.h;
+    const double dv = b.v - a.v;
+    const double t = std::clamp(((p.h - a.h) * dh + (p.v - a.v) * dv) / (dh * dh + dv * dv), 0.0, 1.0);
+    return Between(p, {a.h + t * dh, a.v + t * dv});
+}
+
+// Each drag places one instance with the tool's defaults, centred where the
+// pointer is (the example's symbols are symmetric about their centres), so
+// the instances trace the events: on the path, 5 points apart.
+TEST_F(ProgramTest, StrokesAlongAPathPutADabOnItAtEveryDrag)
+{
+    // The frame: a 300 x 200 rectangle centred at (200, 150), turned 10°
+    // clockwise on the screen; in the host's coordinates, from its corner
+    // (-150, -100) in its own, clockwise on the screen.
+    const double angle = 10 * std::numbers::pi / 180;
+    const auto frame = [angle](double x, double y) {
+        return Point{200 + x * std::cos(angle) - y * std::sin(angle), 300 - (150 + x * std::sin(angle) + y * std::cos(angle))};
+    };
+    const std::vector<Point> corners = {frame(-150, -100), frame(150, -100), frame(150, 100), frame(-150, 100),
+                                        frame(-150, -100)};
+    const struct Case {
+        std::string arguments;
+        std::vector<Point> path;  // a polygon
+        std::size_t instances;    // one per drag: the spacings in the length, and the end
+    } cases[] = {
+        {"--stroke 'M 50 250 L 350 50'", {{50, 50}, {350, 250}}, 73},  // 360.6 points
+        {"--along frame", corners, 200},                              // 1 000 points
+        {"--along '#frame'", corners, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Run("paint --document '" + kAlongDocument + "' " + c.arguments + " --format json -o -");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Json artwork = Json::parse(result.out);
+        const auto instances = Instances(artwork);
+        ASSERT_EQ(instances.size(), c.instances);
+        std::vector<Point> centres;
+        for (const Json& instance : instances)
+            centres.push_back({instance["centre"][0].get<double>(), instance["centre"][1].get<double>()});
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            double distance = INFINITY;
+            for (std::size_t k = 0; k + 1 < c.path.size(); ++k)
+                distance = std::min(distance, FromSegment(centres[i], c.path[k], c.path[k + 1]));
+            EXPECT_LE(distance, 0.01) << "instance " << i;
+            // The first drag is 5 points from the mouse down.
+            const Point before = i == 0 ? c.path.front() : centres[i - 1];
+            if (i + 1 < centres.size()) {
+                EXPECT_NEAR(Between(before, centres[i]), 5.0, 0.05) << "instance " << i;
+            }
+        }
+        EXPECT_LE(Between(centres.back(), c.path.back()), 1e-3);
+        EXPECT_NEAR(artwork["lastPoint"][0].get<double>(), c.path.back().h, 1e-3);
+        EXPECT_NEAR(artwork["lastPoint"][1].get<double>(), c.path.back().v, 1e-3);
+    }
+}
+
+// The example session: the wave with the leaf, its pressure rising from 40
+// to 255 with a pressure device, so the leaves grow; then the ring (12
+// points apart, backwards) and the frame (8 apart) with the dot.
+TEST_F(ProgramTest, AnAlongSessionPaintsEachPathWithItsOwnSpacingAndPressure)
+{
+    const Json artwork = Paint("along-session.json");
+    const auto instances = Instances(artwork);
+    // 87 drags and the end on the wave, 52 and the end round the ring, 124
+    // and the end round the frame.
+    ASSERT_EQ(instances.size(), 88u + 53u + 125u);
+    double previous = 0;
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        EXPECT_EQ(instances[i]["symbol"], i < 88 ? "leaf" : "dot") << i;
+        if (i >= 88) continue;
+        const Json& m = instances[i]["matrix"];
+        const double scale = std::hypot(m[0].get<double>(), m[1].get<double>());
+        EXPECT_GE(scale, previous) << i;
+        previous = scale;
+    }
+    const double angle = 10 * std::numbers::pi / 180;
+    EXPECT_NEAR(artwork["lastPoint"][0].get<double>(), 200 - 150 * std::cos(angle) + 100 * std::sin(angle), 1e-3);
+    EXPECT_NEAR(artwork["lastPoint"][1].get<double>(), 300 - (150 - 150 * std::sin(angle) - 100 * std::cos(angle)), 1e-3);
+    // The ring backwards: from (300, 150) up over the top first. A circle is
+    // drawn as four cubics, which stray up to 0.03 points from it at this
+    // radius.
+    const Json& first = instances[88]["centre"];
+    EXPECT_NEAR(first[0].get<double>(), 200 + 100 * std::cos(0.12), 0.03) << first;
+    EXPECT_NEAR(first[1].get<double>(), 150 + 100 * std::sin(0.12), 0.03) << first;
+}
+
+TEST_F(ProgramTest, TheCommandLinesStrokesFollowTheSessionsInTheOrderGiven)
+{
+    const std::string session = "{\"document\": \"" + kAlongDocument + "\", \"strokes\": [";
+    // The frame, painted last, starts and ends at its turned corner (-150, -100).
+    const double angle = 10 * std::numbers::pi / 180;
+    const Point frameStart{200 - 150 * std::cos(angle) + 100 * std::sin(angle),
+                           300 - (150 - 150 * std::sin(angle) - 100 * std::cos(angle))};
+    const struct Case {
+        const char* name;
+        std::string session;    // written to the scratch folder; empty: none
+        std::string arguments;  // after "paint"
+        std::size_t strokes;
+        Point last;             // where the last stroke ended
+    } cases[] = {
+        {"a stroke, then a path", "", "--stroke 'M 10 10 L 20 10' --along wave", 2, {360, 150}},
+        {"a path, then a stroke", "", "--along wave --stroke 'M 10 10 L 20 10'", 2, {20, 290}},
+        {"the document", "", "--along-all", 3, frameStart},
+        {"a layer", "", "--along-layer 'Layer 1' --along wave", 4, {360, 150}},
+        {"the session's first", session + "{\"points\": [[5, 5]]}]}", "--session session.json --along ring", 2,
+         {300, 150}},
+        {"a session's stroke along a path, reversed", session + "{\"along\": \"#wave\", \"reverse\": true}]}",
+         "--session session.json", 1, {40, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arguments = "paint --format json -o out.json " + c.arguments;
+        if (!c.session.empty()) {
+            std::ofstream(scratch / "session.json") << c.session;
+        } else {
+            arguments += " --document '" + kAlongDocument + "'";
+        }
+        const Result result = Run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string counts = std::to_string(c.strokes) + (c.strokes == 1 ? " stroke, " : " strokes, ");
+        EXPECT_NE(result.err.find("kadrelle: " + counts), std::string::npos) << result.err;
+        const Json artwork = Json::parse(Slurp(scratch / "out.json"));
+        EXPECT_NEAR(artwork["lastPoint"][0].get<double>(), c.last.h, 1e-3);
+        EXPECT_NEAR(artwork["lastPoint"][1].get<double>(), c.last.v, 1e-3);
+    }
+}
+
+
+TEST_F(ProgramTest, AStrokeAlongWhatIsNoPathIsBadInputNamingIt)
+{
+    const std::string document = "{\"document\": \"" + kAlongDocument + "\", \"strokes\": [";
+    const struct Case {
+        std::string session;    // written to the scratch folder; empty: none
+        std::string arguments;  // after "paint -o out.svg"
+        std::string message;    // the whole of the standard error
+    } cases[] = {
+        {"", "--along nowhere", "kadrelle: --along nowhere: the document has no element with id \"nowhere\"\n"},
+        {"", "--along wave --along '#gone'", "kadrelle: --along #gone: the document has no element with id \"gone\"\n"},
+        {"", "--along leaf",
+         "kadrelle: --along leaf: \"leaf\" is a <symbol>, not a path or a basic shape (rect, circle, ellipse, line, "
+         "polyline, polygon)\n"},
+        {"", "--along-layer Paths", "kadrelle: --along-layer Paths: the document has no layer \"Paths\"\n"},
+        {"", "--stroke 'M 10 10 L 20'",
+         "kadrelle: --stroke \"M 10 10 L 20\": path data in error at character 12: expected a number at the end\n"},
+        {"", "--stroke 'M 10 10'", "kadrelle: --stroke \"M 10 10\": the path data draws nothing\n"},
+        {document + "{\"along\": \"#nowhere\"}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].along \"#nowhere\": the document has no element with id \"nowhere\"\n"},
+        {document + "{\"along\": \"wave\"}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].along: expected \"#id\", the id of a path or basic shape of the "
+         "document\n"},
+        {document + "{\"along\": \"#wave\", \"spacing\": 0}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].spacing: the spacing must be at least 0.01 points, not 0\n"},
+        {document + "{\"along\": \"#wave\", \"pressure\": [0, 256]}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].pressure[1]: expected a whole number from 0 to 255, found 256\n"},
+        {document + "{\"along\": \"#wave\", \"pressure\": [0, 1, 2]}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].pressure: expected a pressure or [start, end]\n"},
+        {document + "{\"along\": \"#wave\", \"reverse\": 1}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].reverse: expected true or false\n"},
+        {document + "{\"along\": \"#wave\", \"modifiers\": [\"alt\"]}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0].modifiers[0]: unknown modifier \"alt\" (use shrink, pause or "
+         "targetOnly)\n"},
+        {document + "{\"along\": \"#wave\", \"points\": [[1, 2]]}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0]: a stroke along a path has no \"points\"\n"},
+        {document + "{\"points\": [[1, 2]], \"spacing\": 2}]}", "--session session.json",
+         "kadrelle: session.json: strokes[0]: \"spacing\" belongs to a stroke along a path ({\"along\": \"#id\"})\n"},
+        // Entries keep their places in messages, however many strokes a path
+        // before them makes.
+        {"{\"document\": \"two.svg\", \"strokes\": [{\"along\": \"#two\"}, {\"selectedSymbol\": \"moon\"}]}",
+         "--session session.json", "kadrelle: session.json: strokes[1].selectedSymbol: the document has no symbol \"moon\"\n"},
+    };
+    std::ofstream(scratch / "two.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                                         "<path id=\"two\" d=\"M 10 10 H 90 M 10 20 H 90\"/></svg>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.session);
+        std::string arguments = "paint -o out.svg " + c.arguments;
+        if (!c.session.empty()) {
+            std::ofstream(scratch / "session.json") << c.session;
+        } else {
+            arguments += " --document '" + kAlongDocument + "'";
+        }
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch / "out.svg"));
+    }
+}
+
+// No strokes, no symbols, or strokes that place nothing: a warning naming
+// why, or with --strict bad input and nothing written.
+TEST_F(ProgramTest, ARunThatPaintsNothingSaysWhyAndStrictRefusesIt)
+{
+    std::ofstream(scratch / "bare.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100pt\" height=\"100pt\" "
+                                           "viewBox=\"0 0 100 100\"><path id=\"p\" d=\"M 10 10 H 90\"/></svg>";
+    const std::string along = "--document '" + kAlongDocument + "'";
+    const struct Case {
+        std::string arguments;  // after "paint -o out.svg"
+        std::string why;
+        std::string summary;    // what the run did
+    } cases[] = {
+        {along,
+         "nothing was painted: there are no strokes (give --session, --along, --along-all, --along-layer or --stroke)",
+         "0 strokes, 0 events, 0 instances placed, 0 layers added"},
+        {"--document bare.svg --along p",
+         "nothing was painted: the palette has no symbols (add a library with --symbols)",
+         "1 stroke, 18 events, 0 instances placed, 0 layers added"},
+        // Painting only on the anchor points of paths, away from every path.
+        {along + " --set paintAnywhere=false --set hitTestMode=0 --stroke 'M 10 10 H 100'",
+         "nothing was painted: 1 stroke placed no instance (the tool's gates let no event through)",
+         "1 stroke, 20 events, 0 instances placed, 0 layers added"},
+        {along + " --set paintAnywhere=false --set hitTestMode=0 --stroke 'M 10 10 H 100' --stroke 'M 10 20 H 50'",
+         "nothing was painted: 2 strokes placed no instance (the tool's gates let no event through)",
+         "2 strokes, 30 events, 0 instances placed, 0 layers added"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result warned = Run("paint -o out.svg " + c.arguments);
+        EXPECT_EQ(warned.status, 0);
+        EXPECT_TRUE(std::regex_match(warned.err.begin(), warned.err.end(),
+                                     std::regex(std::regex_replace("kadrelle: warning: " + c.why + "\nwrote out.svg\n",
+                                                                   std::regex(R"([()\[\].+*?^$|{}\\])"), R"(\$&)") +
+                                                "kadrelle: " + c.summary + ", [0-9]+\\.[0-9]{2} s\n")))
+            << warned.err;
+        EXPECT_TRUE(fs::exists(scratch / "out.svg"));
+        fs::remove(scratch / "out.svg");
+
+        const Result quiet = Run("paint --quiet -o out.svg " + c.arguments);
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "kadrelle: warning: " + c.why + "\nwrote out.svg\n");
+        fs::remove(scratch / "out.svg");
+
+        const Result strict = Run("paint --strict -o out.svg " + c.arguments);
+        EXPECT_EQ(strict.status, 2);
+        EXPECT_EQ(strict.err, "kadrelle: " + c.why + " (--strict)\n");
+        EXPECT_FALSE(fs::exists(scratch / "out.svg"));
+    }
+    // A run that paints passes --strict.
+    const Result painted = Run("paint --strict --quiet -o out.svg " + along + " --along wave");
+    EXPECT_EQ(painted.status, 0);
+    EXPECT_EQ(painted.err, "wrote out.svg\n");
+}
+
+// The summary's counts against the output: the instances in the JSON, the
+// layers beyond the document's one; the events are the points of the
+// stroke and its mouse up.
+TEST_F(ProgramTest, TheSummarySaysWhatTheRunDid)
+{
+    // 15 rows of 380 points joined by 14 steps of 2: 5 728 points, 1 145
+    // drags at the spacing, the last one at the end, and the mouse down and up.
+    std::string rows = "M 10 10";
+    for (int row = 0; row < 15; ++row) rows += (row > 0 ? " v 2 h " : " h ") + std::string(row % 2 == 0 ? "380" : "-380");
+    const struct Case {
+        std::string arguments;
+        std::string strokesAndEvents;
+    } cases[] = {
+        {"--stroke '" + rows + "'", "1 stroke, 1 148 events"},
+        {"--stroke '" + rows + "' --set dabsPerLayer=100", "1 stroke, 1 148 events"},
+        {"--stroke 'M 10 10 h 5' --stroke 'M 10 10 h 10'", "2 strokes, 7 events"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Run("paint --document '" + kAlongDocument + "' " + c.arguments + " -o out.json");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Json artwork = Json::parse(Slurp(scratch / "out.json"));
+        std::string instances = std::to_string(Instances(artwork).size());
+        for (std::size_t at = instances.size(); at > 3; at -= 3) instances.insert(at - 3, " ");
+        const std::size_t layers = artwork["layers"].size() - 1;
+        const std::string counts = c.strokesAndEvents + ", " + instances + " instances placed, " +
+                                   std::to_string(layers) + (layers == 1 ? " layer added" : " layers added");
+        EXPECT_TRUE(std::regex_match(result.err.begin(), result.err.end(),
+                                     std::regex("wrote out\\.json\nkadrelle: " + counts + ", [0-9]+\\.[0-9]{2} s\n")))
+            << result.err << "\nexpected " << counts;
+    }
+    // Written to the standard output, the summary still goes to stderr;
+    // --quiet leaves it out.
+    const Result piped = Run("paint --document '" + kAlongDocument + "' --stroke 'M 10 10 h 10' --format json -o -");
+    EXPECT_TRUE(std::regex_match(piped.err.begin(), piped.err.end(),
+                                 std::regex("kadrelle: 1 stroke, 4 events, 2 instances placed, 0 layers added, "
+                                            "[0-9]+\\.[0-9]{2} s\n")))
+        << piped.err;
+    EXPECT_EQ(Instances(Json::parse(piped.out)).size(), 2u);
+    const Result quiet = Run("paint --document '" + kAlongDocument + "' --stroke 'M 10 10 h 10' --quiet -o -");
+    EXPECT_EQ(quiet.err, "");
+}
+
+// A number that does not fit its option is bad input, never clamped,
+// wrapped or read in another base.
+TEST_F(ProgramTest, WholeNumbersOnTheCommandLineAreTakenAsWrittenOrRefused)
+{
+    const struct Case {
+        std::string arguments;
+        std::string message;  // the whole of the standard error
+    } cases[] = {
+        {"paint --seed 99999999999999999999999 -o out.svg",
+         "kadrelle: --seed: 99999999999999999999999 does not fit: expected a whole number from 0 to "
+         "18446744073709551615 (kadrelle --help tells more)\n"},
+        {"paint --seed 18446744073709551616 -o out.svg",
+         "kadrelle: --seed: 18446744073709551616 does not fit: expected a whole number from 0 to "
+         "18446744073709551615 (kadrelle --help tells more)\n"},
+        {"paint --seed -1 -o out.svg",
+         "kadrelle: --seed: \"-1\" is not a whole number from 0 to 18446744073709551615 (in decimal) (kadrelle "
+         "--help tells more)\n"},
+        {"paint --seed 0x10 -o out.svg",
+         "kadrelle: --seed: \"0x10\" is not a whole number from 0 to 18446744073709551615 (in decimal) (kadrelle "
+         "--help tells more)\n"},
+        {"paint --seed 1e3 -o out.svg",
+         "kadrelle: --seed: \"1e3\" is not a whole number from 0 to 18446744073709551615 (in decimal) (kadrelle "
+         "--help tells more)\n"},
+        {"dialog --page 4294967297 -o out.svg",
+         "kadrelle: --page: 4294967297 does not fit: expected a whole number from -2147483648 to 2147483647 "
+         "(kadrelle --help tells more)\n"},
+        {"serve --port 4294967376",
+         "kadrelle: --port: 4294967376 does not fit: expected a whole number from -2147483648 to 2147483647 "
+         "(kadrelle --help tells more)\n"},
+        {"serve --seed 99999999999999999999999",
+         "kadrelle: --seed: 99999999999999999999999 does not fit: expected a whole number from 0 to "
+         "18446744073709551615 (kadrelle --help tells more)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch / "out.svg"));
+    }
+    // Leading zeros are decimal, and the largest seed is a seed.
+    const std::string session = "paint --session '" EXAMPLES_DIR "/dialog-session.json' --quiet --format json -o - ";
+    const Result ten = Run(session + "--seed 10");
+    const Result zeroTen = Run(session + "--seed 010");
+    ASSERT_EQ(ten.status, 0) << ten.err;
+    EXPECT_EQ(zeroTen.status, 0) << zeroTen.err;
+    EXPECT_TRUE(zeroTen.out == ten.out);
+    EXPECT_FALSE(Run(session + "--seed 8").out == ten.out);
+    EXPECT_EQ(Run(session + "--seed 18446744073709551615").status, 0);
+}
+
+// What paint --help says of a run without a session is what happens.
+TEST_F(ProgramTest, PaintsHelpTellsWhatARunWithoutASessionPaints)
+{
+    const Result help = Run("paint --help");
+    ASSERT_EQ(help.status, 0);
+    std::string text = std::regex_replace(help.out, std::regex("\\s+"), " ");
+    EXPECT_NE(text.find("without it, the built-in demo session, unless --document or a stroke option (--along, "
+                        "--along-all, --along-layer, --stroke) is given: then no session, only the document "
+                        "(default: the built-in demo document) painted with the default settings, its first "
+                        "symbol and seed 1, with the command line's strokes (none without a stroke option)"),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(text.find("(default: the session's, else 1)"), std::string::npos);
+    // The demo session paints three strokes; the demo document alone none;
+    // the demo document with a stroke of the command line just that one.
+    const struct {
+        const char* arguments;
+        const char* counts;
+    } runs[] = {
+        {"", "3 strokes, 157 events, 2 416 instances placed"},
+        {"--document '" EXAMPLES_DIR "/demo.svg'", "0 strokes, 0 events, 0 instances placed"},
+        {"--stroke 'M 100 100 h 10'", "1 stroke, 4 events, 2 instances placed"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments);
+        const Result result = Run(std::string("paint --format json -o - ") + run.arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find(std::string("kadrelle: ") + run.counts + ", 0 layers added"), std::string::npos)
+            << result.err;
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -875,7 +876,11 @@ TEST_F(ProgramFilesTest, TheOutputsExtensionChoosesTheFormat)
         }
         ASSERT_EQ(result.status, 0) << result.err;
         if (std::string_view(c.arguments).starts_with("paint")) {
-            EXPECT_EQ(result.err, std::string("wrote ") + c.output + "\n");
+            // The demo: then what the run did.
+            EXPECT_TRUE(std::regex_match(result.err, std::regex(std::string("wrote ") + c.output +
+                                                                "\nkadrelle: 3 strokes, 157 events, 2 416 instances "
+                                                                "placed, 0 layers added, [0-9]+\\.[0-9]{2} s\n")))
+                << result.err;
         }
         std::string bytes = Slurp(scratch / c.output);
         if (c.compressed) bytes = Gunzip(bytes);
@@ -1024,7 +1029,7 @@ TEST_F(ProgramFilesTest, WritesThroughLinksAndIntoDevices)
     EXPECT_EQ(Slurp(scratch / "sub" / "real.svg").substr(0, 5), "<?xml");
     EXPECT_EQ(ModeOf(scratch / "sub" / "real.svg"), 0640u);
 
-    const Result device = Run("paint -o /dev/null");
+    const Result device = Run("paint --quiet -o /dev/null");
     EXPECT_EQ(device.status, 0) << device.err;
     EXPECT_EQ(device.err, "wrote /dev/null\n");
     EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));

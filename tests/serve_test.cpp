@@ -546,6 +546,56 @@ TEST(SessionJsonTest, ReadsBackToTheSameSession)
     EXPECT_EQ(again.strokes[4].points[0].h, 0.1f);
 }
 
+// A stroke along a path is written with every key it has that is not the
+// default, and reads back the same.
+TEST(SessionJsonTest, StrokesAlongPathsReadBackTheSame)
+{
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {R"({"along": "#wave"})", R"({"along":"#wave","spacing":5.0,"pressure":255})"},
+        {R"({"along": "#a b", "spacing": 2.5, "pressure": 7, "reverse": false})",
+         R"({"along":"#a b","spacing":2.5,"pressure":7})"},
+        {R"({"along": "#w", "pressure": [0, 255], "modifiers": ["shrink", "targetOnly"], "reverse": true})",
+         R"({"along":"#w","spacing":5.0,"pressure":[0,255],"modifiers":["shrink","targetOnly"],"reverse":true})"},
+        {R"({"along": "#w", "spacing": 0.01, "pressure": [9, 9], "modifiers": 4096})",
+         R"({"along":"#w","spacing":0.01,"pressure":9,"modifiers":4096})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const kadrelle::Session session =
+            kadrelle::ParseSession(std::string(R"({"strokes": [)") + c.given + "]}", "s.json", "/");
+        const std::string written = kadrelle::SessionJson(session);
+        EXPECT_EQ(nlohmann::ordered_json::parse(written)["strokes"][0].dump(), c.written);
+        EXPECT_EQ(kadrelle::SessionJson(kadrelle::ParseSession(written, "written", "/")), written);
+    }
+}
+
+// A session's stroke along a path is recorded as the points it made, which
+// replay to the same painting.
+TEST(ServeAlongTest, AStrokeAlongAPathIsRecordedAsItsPoints)
+{
+    kadrelle::Session session;
+    session.source = "the test";
+    session.document = std::filesystem::path(EXAMPLES_DIR) / "along.svg";
+    session.strokes.resize(1);
+    session.strokes[0].along = kadrelle::AlongStroke{};
+    session.strokes[0].along->target = "wave";
+    session.strokes[0].along->pressureStart = 0;
+    ServeSession live{session};
+    const std::string saved = live.Handle(ApiRequest{"GET", "/api/save", {{"format", "session"}}, ""}).body;
+    const std::string svg = live.Handle(ApiRequest{"GET", "/api/save", {{"format", "svg"}}, ""}).body;
+    live.Stop();
+    const Json strokes = Json::parse(saved)["strokes"];
+    ASSERT_EQ(strokes.size(), 1u);
+    const Json& points = strokes[0]["points"];
+    ASSERT_EQ(points.size(), 89u);  // the wave is 436.4 points long: 87 spacings, the end and the start
+    EXPECT_EQ(points.front(), Json::array({40.0, 150.0, 0}));
+    EXPECT_EQ(points.back(), Json::array({360.0, 150.0, 255}));
+    EXPECT_EQ(Replayed(saved).first, svg);
+}
+
 TEST(SessionJsonTest, EntriesBetweenStrokesAreCheckedAsTheSessionsOwn)
 {
     struct Case {
