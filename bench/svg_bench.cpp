@@ -42,7 +42,10 @@ void* Take(std::size_t size)
     return block;
 }
 
-void Give(void* block)
+// Not inlined into the operator delete below: GCC 12 would then see free()
+// meet std::allocator's operator new and warn of a mismatch
+// (-Wmismatched-new-delete) where there is none, both being replaced here.
+[[gnu::noinline]] void Give(void* block)
 {
     if (block == nullptr) return;
     held -= malloc_usable_size(block);

@@ -919,23 +919,24 @@ private:
         }
         const Attributes a(node, measures, warnings_);
         const std::array<double, 4>& box = *info.viewBox;
-        std::optional<double> width = a.Optional("width", Axis::X);
-        std::optional<double> height = a.Optional("height", Axis::Y);
-        if (width && !(*width > 0)) width.reset();
-        if (height && !(*height > 0)) height.reset();
-        if (!width && !height) {
+        // A width or height that is absent or not positive counts as absent.
+        double width = a.Length("width", Axis::X);
+        double height = a.Length("height", Axis::Y);
+        const bool hasWidth = width > 0;
+        const bool hasHeight = height > 0;
+        if (!hasWidth && !hasHeight) {
             width = box[2];
             height = box[3];
-        } else if (!width) {
-            width = *height * box[2] / box[3];
-        } else if (!height) {
-            height = *width * box[3] / box[2];
+        } else if (!hasWidth) {
+            width = height * box[2] / box[3];
+        } else if (!hasHeight) {
+            height = width * box[3] / box[2];
         }
         info.sized = true;
-        info.width = *width;
-        info.height = *height;
+        info.width = width;
+        info.height = height;
         const double b[4] = {box[0], box[1], box[2], box[3]};
-        info.fit = FitViewBox(b, 0, 0, *width, *height, info.aspect);
+        info.fit = FitViewBox(b, 0, 0, width, height, info.aspect);
         return info;
     }
 

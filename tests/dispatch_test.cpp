@@ -217,18 +217,20 @@ TEST_F(PluginTest, StartupFailuresAreReportedAndLeaveNoToolAndNoDefaults)
         std::string codeText;
         bool blockAllocated;
     } cases[] = {
-        {"allocation", {"SP Blocks Suite/AllocateBlock", 1, -108}, -1, -108, kRamMessage, "-108", false},
-        {"reading the options", {"AI Plugin Suite/GetPluginOptions", 1, 271}, -1, 271, kRamMessage, "271", true},
+        // Each fault spelt host::Fault{...}: from bare braces, GCC 12 at -O3
+        // warns falsely that its string may be used uninitialized.
+        {"allocation", host::Fault{"SP Blocks Suite/AllocateBlock", 1, -108}, -1, -108, kRamMessage, "-108", false},
+        {"reading the options", host::Fault{"AI Plugin Suite/GetPluginOptions", 1, 271}, -1, 271, kRamMessage, "271", true},
         {"writing the options",
-         {"AI Plugin Suite/SetPluginOptions", 1, FourCharCode('S', 'E', 'G', 'M')},
+         host::Fault{"AI Plugin Suite/SetPluginOptions", 1, FourCharCode('S', 'E', 'G', 'M')},
          -1,
          FourCharCode('S', 'E', 'G', 'M'),
          "Kadrelle cannot complete because a layer is locked or invisible.",
          "SEGM",
          true},
-        {"the icon", {}, 6, kBadIconErr, kOthersMessage, "!ico", true},
+        {"the icon", host::Fault{}, 6, kBadIconErr, kOthersMessage, "!ico", true},
         {"adding the tool",
-         {"AI Tool Suite/AddTool", 1, FourCharCode('N', 'E', 'S', 'S')},
+         host::Fault{"AI Tool Suite/AddTool", 1, FourCharCode('N', 'E', 'S', 'S')},
          -1,
          FourCharCode('N', 'E', 'S', 'S'),
          "Kadrelle cannot complete because a path has too many anchor points.",

@@ -223,8 +223,10 @@ TEST_F(StrokeTest, ARandomBrushWidthIsOneDrawPerStep)
     G().dabAlignToDirection = 0;
     // Start, five range draws, the brush's width share 0.5 (halfW 10), then
     // three bristles of four draws, each at the full share just below 1.
-    std::vector<float> draws{0, 0, 0, 0, 0, 0, 0.5f};
-    for (int i = 0; i < 3; ++i) draws.insert(draws.end(), {0, 0.999f, 0, 0});
+    const std::vector<float> draws{0, 0, 0, 0, 0, 0, 0.5f,
+                                   0, 0.999f, 0, 0,
+                                   0, 0.999f, 0, 0,
+                                   0, 0.999f, 0, 0};
     host.random.Script(draws, false);
     ASSERT_EQ(Down({100, 100}), kNoErr);
     ASSERT_EQ(Drag({100, 100}), kNoErr);
