@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -470,21 +471,25 @@ TEST(ServeStrokeTest, AStrokeWithoutEventsEndsAtItsLastPointAsAMouseUpWould)
         return live.Handle(ApiRequest{"GET", "/api/save", {{"format", format}}, ""});
     };
 
+    // The same stroke released by the page. (One session at a time: the
+    // plug-in is one per process, as under the real server.)
+    std::map<std::string, std::string> expected;
+    {
+        ServeSession released(SmallDocument(), std::chrono::milliseconds(100));
+        std::vector<Json> whole = events;
+        whole.push_back(Up());
+        ASSERT_EQ(paint(released, whole).status, 200);
+        for (const char* format : {"svg", "json", "session"}) expected[format] = saved(released, format).body;
+    }
     // The page that drew it went away: no mouse up comes.
     ServeSession left(SmallDocument(), std::chrono::milliseconds(100));
     ASSERT_EQ(paint(left, events).status, 200);
     ASSERT_TRUE(StrokeEnds(left)) << "the stroke is still under way";
-    // The same stroke released by the page.
-    ServeSession released(SmallDocument(), std::chrono::milliseconds(100));
-    std::vector<Json> whole = events;
-    whole.push_back(Up());
-    ASSERT_EQ(paint(released, whole).status, 200);
-
     for (const char* format : {"svg", "json", "session"}) {
         SCOPED_TRACE(format);
         const ApiReply a = saved(left, format);
         EXPECT_EQ(a.status, 200) << "save waits no more";
-        EXPECT_EQ(a.body, saved(released, format).body);
+        EXPECT_EQ(a.body, expected[format]);
     }
     // The page's late events belong to no stroke; the rest is free again.
     const ApiReply late = paint(left, {Drag(Point(70, 45)), Up()});
