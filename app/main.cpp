@@ -469,6 +469,12 @@ int main(int argc, char** argv)
         ->transform(WholeNumber<int>())
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    int strokeTimeout = static_cast<int>(kStrokeTimeout.count() / 1000);
+    serve->add_option("--stroke-timeout", strokeTimeout,
+                      "Seconds a stroke waits for its page's next event before it ends as if the mouse were released")
+        ->transform(WholeNumber<int>())
+        ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
 #endif
 
     try {
@@ -498,7 +504,8 @@ int main(int argc, char** argv)
             Session session = BuildSession(serveOptions, false);
             Doing("serving " +
                   (session.document ? session.document->string() : std::string("the built-in demo document")));
-            Serve(std::move(session), serveAt, std::cout);
+            serveAt.strokeTimeout = std::chrono::seconds(strokeTimeout);
+            Serve(std::move(session), serveAt, std::cout, std::cerr);
 #endif
         } else if (*dialog) {
             RunDialog(dialogOptions);

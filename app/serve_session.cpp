@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,10 +15,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "app/along.h"
 #include "app/artwork_json.h"
@@ -220,6 +225,159 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// ---- Markup for the page --------------------------------------------------------------
+
+std::string LowerText(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string_view LocalName(std::string_view name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// An attribute value as it is written (entities not expanded) as the
+// browser reads it for a link: entities expanded, without the white space
+// and control characters a browser skips in a URL's scheme, lower case.
+std::string UrlText(std::string_view raw)
+{
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        unsigned long code = static_cast<unsigned char>(raw[i]);
+        if (raw[i] == '&') {
+            const std::size_t end = raw.find(';', i);
+            if (end != std::string_view::npos) {
+                const std::string_view entity = raw.substr(i + 1, end - i - 1);
+                if (entity.starts_with("#x") || entity.starts_with("#X")) {
+                    code = std::strtoul(std::string(entity.substr(2)).c_str(), nullptr, 16);
+                } else if (entity.starts_with("#")) {
+                    code = std::strtoul(std::string(entity.substr(1)).c_str(), nullptr, 10);
+                } else {
+                    static const std::map<std::string_view, char> kNamed = {
+                        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"colon", ':'},
+                        {"tab", '\t'}, {"newline", '\n'}};
+                    const auto named = kNamed.find(entity);
+                    code = named == kNamed.end() ? '?' : static_cast<unsigned char>(named->second);
+                }
+                i = end;
+            }
+        }
+        if (code <= 0x20 || code == 0x7f) continue;
+        text += code < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(code))) : '?';
+    }
+    return text;
+}
+
+bool RunsScript(const pugi::xml_node& element)
+{
+    static constexpr std::string_view kElements[] = {"script", "foreignobject", "iframe", "embed",
+                                                     "object", "handler",       "listener"};
+    const std::string name = LowerText(LocalName(element.name()));
+    if (std::find(std::begin(kElements), std::end(kElements), name) != std::end(kElements)) return true;
+    // An animation that would set an event handler or a link.
+    if (name == "set" || name.starts_with("animate")) {
+        const std::string target = LowerText(LocalName(element.attribute("attributeName").value()));
+        if (target.starts_with("on") || target == "href") return true;
+    }
+    return false;
+}
+
+// Whether a document type declares entities that could bring markup in
+// (a value with < or a reference in it, a parameter entity): the page's
+// XML parser would expand them where they are used.
+bool EntitiesWithMarkup(std::string_view doctype)
+{
+    for (std::size_t at = doctype.find("<!ENTITY"); at != std::string_view::npos;
+         at = doctype.find("<!ENTITY", at + 1)) {
+        std::size_t i = at + 8;
+        while (i < doctype.size() && std::isspace(static_cast<unsigned char>(doctype[i]))) ++i;
+        if (i < doctype.size() && doctype[i] == '%') return true;
+        const std::size_t open = doctype.find_first_of("\"'>", i);
+        if (open == std::string_view::npos || doctype[open] == '>') continue;
+        const std::size_t close = doctype.find(doctype[open], open + 1);
+        const std::string_view value = doctype.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+        if (value.find_first_of("<&") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Take out what could run script; true when there was any.
+bool StripScript(pugi::xml_node node)
+{
+    bool stripped = false;
+    for (pugi::xml_node child = node.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (child.type() == pugi::node_doctype && EntitiesWithMarkup(child.value())) {
+            // Where its entities are used the page cannot read the
+            // document; it draws nothing of it.
+            node.remove_child(child);
+            stripped = true;
+        } else if (child.type() == pugi::node_element && RunsScript(child)) {
+            node.remove_child(child);
+            stripped = true;
+        } else if (child.type() == pugi::node_element) {
+            for (pugi::xml_attribute attribute = child.first_attribute(); attribute;) {
+                const pugi::xml_attribute following = attribute.next_attribute();
+                if (LowerText(LocalName(attribute.name())).starts_with("on") ||
+                    UrlText(attribute.value()).find("javascript:") != std::string::npos) {
+                    child.remove_attribute(attribute);
+                    stripped = true;
+                }
+                attribute = following;
+            }
+            stripped = StripScript(child) || stripped;
+        }
+        child = next;
+    }
+    return stripped;
+}
+
+// Values are kept as they were written and written back between double
+// quotes: a double quote inside one becomes &quot;.
+void QuoteValues(pugi::xml_node node)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        for (pugi::xml_attribute attribute = child.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            const std::string_view value = attribute.value();
+            if (value.find('"') == std::string_view::npos) continue;
+            std::string quoted;
+            for (const char c : value) quoted += c == '"' ? std::string("&quot;") : std::string(1, c);
+            attribute.set_value(quoted.c_str());
+        }
+        QuoteValues(child);
+    }
+}
+
+}  // namespace
+
+// The markup without what could run script in the page: script and
+// foreignObject elements (and the other elements that hold or embed a
+// document), event-handler attributes (on...), animations that set them or
+// a link, and javascript: links. Everything else is written as it came,
+// entities and all (markup with nothing to take out, byte for byte); markup
+// that cannot be read is left out.
+std::string PageMarkup(const std::string& markup)
+{
+    pugi::xml_document parsed;
+    constexpr unsigned kParse = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
+                                pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata |
+                                pugi::parse_fragment;
+    if (!parsed.load_buffer(markup.data(), markup.size(), kParse, pugi::encoding_utf8)) return "";
+    if (!StripScript(parsed)) return markup;
+    QuoteValues(parsed);
+    std::ostringstream out;
+    parsed.save(out, "", pugi::format_raw | pugi::format_no_escapes | pugi::format_no_declaration,
+                pugi::encoding_utf8);
+    return out.str();
+}
+
+namespace {
+
 struct PointerEvent {
     enum class Kind : std::uint8_t { Down, Drag, Up };
     Kind kind = Kind::Drag;
@@ -261,7 +419,17 @@ struct ServeSession::Impl {
             Job job;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                const auto ready = [this] { return stopping || !jobs.empty(); };
+                if (!stroke) {
+                    wake.wait(lock, ready);
+                } else if (!wake.wait_until(lock, strokeSeen + strokeTimeout, ready)) {
+                    // The page that drew it has gone quiet (closed, lost):
+                    // the mouse is released where it last was.
+                    lock.unlock();
+                    EndStroke();
+                    Observe();
+                    continue;
+                }
                 if (stopping) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
@@ -304,6 +472,9 @@ struct ServeSession::Impl {
         bool pen = false;
     };
     std::optional<OpenStroke> stroke;
+    // When its last event came, and how long it stays open without one.
+    std::chrono::steady_clock::time_point strokeSeen;
+    std::chrono::milliseconds strokeTimeout = kStrokeTimeout;
     // What the pages are told of: a new epoch means "load the whole
     // painting"; within one, art only comes on top of the layers.
     std::uint64_t epoch = 0;
@@ -319,6 +490,9 @@ struct ServeSession::Impl {
         run.reset();
         paletteIndex.clear();
         auto fresh = std::make_unique<PaintRun>(recording);
+        // The dialog opens again and again while the server runs; what
+        // each opening looked like is read by nobody.
+        fresh->host.Dialogs().KeepRuns(false);
         // The strokes along paths are kept as the points they make, as the
         // page's own strokes are.
         recording.strokes = ResolveStrokes(recording.strokes, fresh->svg);
@@ -474,6 +648,15 @@ struct ServeSession::Impl {
         if (stroke) Refuse(kConflict, what + ": a stroke is under way");
     }
 
+    // The document as the page shows it; one that cannot be read as XML
+    // shows as an empty drawing.
+    std::string PageSvg() const
+    {
+        std::string svg = PageMarkup(host::WriteSvg(run->svg));
+        if (svg.empty()) svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+        return svg;
+    }
+
     // ---- The requests ---------------------------------------------------------------------
     ApiReply State(const ApiRequest&, const Reply&)
     {
@@ -483,9 +666,9 @@ struct ServeSession::Impl {
         const DocumentSetup page = Document().Setup();
         return JsonReply({{"mark", MarkJson()},
                           {"page", {FloatJson(page.width), FloatJson(page.height)}},
-                          {"svg", host::WriteSvg(run->svg)},
+                          {"svg", PageSvg()},
                           {"viewBox", ViewBoxJson()},
-                          {"libraries", host::SvgLibraryDefinitions(run->svg)},
+                          {"libraries", PageMarkup(host::SvgLibraryDefinitions(run->svg))},
                           {"art", PaintedArt()},
                           {"symbols", std::move(symbols)},
                           {"palette", PaletteJson()},
@@ -562,6 +745,7 @@ struct ServeSession::Impl {
                 break;
             }
         }
+        strokeSeen = std::chrono::steady_clock::now();
         Observe();
         return JsonReply({{"changes", Changes(since)}, {"status", Status()}});
     }
@@ -768,9 +952,10 @@ struct ServeSession::Impl {
     };
 };
 
-ServeSession::ServeSession(Session session) : impl_(std::make_unique<Impl>())
+ServeSession::ServeSession(Session session, std::chrono::milliseconds strokeTimeout) : impl_(std::make_unique<Impl>())
 {
     impl_->recording = std::move(session);
+    impl_->strokeTimeout = strokeTimeout;
     impl_->thread = std::thread([impl = impl_.get()] {
         impl->RunJobsUntil([] { return false; });
         // Stopping: the dialog has closed; the plug-in shuts down here, on

@@ -27,6 +27,7 @@
 //   POST /api/options/action     {"click": ID} or {"set": {"ID": value}}
 //   POST /api/undo, /api/clear   take out the last stroke, or every stroke
 //   GET  /api/save?format=svg|json|session
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,13 +54,24 @@ struct ApiReply {
 // The largest request body that is read.
 constexpr std::size_t kMaxRequestBody = 1 << 20;
 
+// SVG markup as the page gets it: without script elements, foreignObject
+// (and the other elements that hold or embed a document), event-handler
+// attributes (on...), animations that set them or a link, and javascript:
+// links. The rest comes as it is; the saved files keep the document whole.
+std::string PageMarkup(const std::string& markup);
+
+// A stroke that has had no event for this long ends as if the mouse were
+// released at its last point: a page that went away mid-stroke does not
+// keep Undo, Clear, Save, the options and the palette waiting.
+constexpr std::chrono::milliseconds kStrokeTimeout{5000};
+
 class ServeSession {
 public:
     // Start the host's thread and replay the session in it. Throws
     // InputError when the session cannot be replayed (a document that cannot
     // be read, a dialog action refused) and std::runtime_error when the
     // plug-in fails to start.
-    explicit ServeSession(Session session);
+    explicit ServeSession(Session session, std::chrono::milliseconds strokeTimeout = kStrokeTimeout);
     // Stop().
     ~ServeSession();
     ServeSession(const ServeSession&) = delete;

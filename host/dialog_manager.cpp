@@ -306,6 +306,7 @@ std::int32_t DialogManager::Modal(const char* name, std::int32_t resourceId, Dia
     }
     open_.pop_back();
 
+    if (!keepRuns_) return dialog.result;
     DialogRun run;
     run.name = dialog.name;
     run.resourceId = resourceId;

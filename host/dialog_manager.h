@@ -221,7 +221,15 @@ public:
     void Script(UserAction action) { script_.push_back(std::move(action)); }
     std::size_t ScriptLeft() const { return script_.size(); }
 
+    // Every dialog run so far, as it closed; a manager told not to keep
+    // them (a host that runs without end, whose runs nobody reads) keeps
+    // none.
     const std::vector<DialogRun>& Runs() const { return runs_; }
+    void KeepRuns(bool keep)
+    {
+        keepRuns_ = keep;
+        if (!keep) runs_.clear();
+    }
     // The dialogs open right now, innermost last.
     const std::vector<Dialog*>& Open() const { return open_; }
     // User actions that were refused: on a hidden or disabled control, a
@@ -243,6 +251,7 @@ public:
 private:
     std::deque<UserAction> script_;
     std::vector<DialogRun> runs_;
+    bool keepRuns_ = true;
     std::vector<Dialog*> open_;
     std::vector<std::string> violations_;
 };

@@ -859,6 +859,11 @@ TEST_F(ProgramTest, WholeNumbersOnTheCommandLineAreTakenAsWrittenOrRefused)
         {"serve --seed 99999999999999999999999",
          "kadrelle: --seed: 99999999999999999999999 does not fit: expected a whole number from 0 to "
          "18446744073709551615 (kadrelle --help tells more)\n"},
+        {"serve --stroke-timeout 0",
+         "kadrelle: --stroke-timeout: Value 0 not in range 1 to 86400 (kadrelle --help tells more)\n"},
+        {"serve --stroke-timeout 1.5",
+         "kadrelle: --stroke-timeout: \"1.5\" is not a whole number from -2147483648 to 2147483647 (in decimal) "
+         "(kadrelle --help tells more)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -4,7 +4,19 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -434,6 +446,140 @@ TEST_F(ServeTest, AnotherPagesPressEndsTheStrokeUnderWay)
     EXPECT_EQ(strokes[1]["points"].size(), 2u);
 }
 
+// Wait (a while at most) until the session's stroke has ended.
+bool StrokeEnds(ServeSession& live)
+{
+    for (int i = 0; i < 400; ++i) {
+        const ApiReply reply = live.Handle(ApiRequest{"GET", "/api/state", {}, ""});
+        if (!Json::parse(reply.body)["status"]["strokeOpen"].get<bool>()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(ServeStrokeTest, AStrokeWithoutEventsEndsAtItsLastPointAsAMouseUpWould)
+{
+    const std::vector<Json> events = {Down(Point(40, 40)), Drag(Point(50, 40)), Drag(Point(60, 45))};
+    const auto paint = [](ServeSession& live, std::vector<Json> list) {
+        return live.Handle(ApiRequest{"POST", "/api/pointer", {},
+                                      Json({{"client", "page"},
+                                            {"since", {{"epoch", 0}, {"art", 0}, {"layers", 0}}},
+                                            {"events", std::move(list)}})
+                                          .dump()});
+    };
+    const auto saved = [](ServeSession& live, const char* format) {
+        return live.Handle(ApiRequest{"GET", "/api/save", {{"format", format}}, ""});
+    };
+
+    // The same stroke released by the page. (One session at a time: the
+    // plug-in is one per process, as under the real server.)
+    std::map<std::string, std::string> expected;
+    {
+        ServeSession released(SmallDocument(), std::chrono::milliseconds(100));
+        std::vector<Json> whole = events;
+        whole.push_back(Up());
+        ASSERT_EQ(paint(released, whole).status, 200);
+        for (const char* format : {"svg", "json", "session"}) expected[format] = saved(released, format).body;
+    }
+    // The page that drew it went away: no mouse up comes.
+    ServeSession left(SmallDocument(), std::chrono::milliseconds(100));
+    ASSERT_EQ(paint(left, events).status, 200);
+    ASSERT_TRUE(StrokeEnds(left)) << "the stroke is still under way";
+    for (const char* format : {"svg", "json", "session"}) {
+        SCOPED_TRACE(format);
+        const ApiReply a = saved(left, format);
+        EXPECT_EQ(a.status, 200) << "save waits no more";
+        EXPECT_EQ(a.body, expected[format]);
+    }
+    // The page's late events belong to no stroke; the rest is free again.
+    const ApiReply late = paint(left, {Drag(Point(70, 45)), Up()});
+    EXPECT_EQ(late.status, 409) << late.body;
+    EXPECT_EQ(left.Handle(ApiRequest{"POST", "/api/undo", {}, ""}).status, 200);
+    EXPECT_EQ(left.Handle(ApiRequest{"POST", "/api/options/open", {}, ""}).status, 200);
+    EXPECT_EQ(left.Handle(ApiRequest{"POST", "/api/options/action", {}, "{\"click\": 2}"}).status, 200);
+    EXPECT_EQ(kadrelle::kStrokeTimeout, std::chrono::milliseconds(5000));
+}
+
+// A document whose markup holds script, in a symbol and outside.
+constexpr const char* kScriptedSymbol =
+    "<symbol id=\"spark\" overflow=\"visible\"><circle r=\"4\" fill=\"#123456\">"
+    "<animate onbegin=\"alert(1)\" attributeName=\"r\" from=\"4\" to=\"6\" dur=\"1s\"/></circle>"
+    "<foreignObject width=\"10\" height=\"10\"><img xmlns=\"http://www.w3.org/1999/xhtml\" src=\"x\" "
+    "onerror=\"alert(2)\"/></foreignObject></symbol>";
+
+std::filesystem::path ScriptedDocument(const std::string& name, const std::string& symbolId)
+{
+    std::string symbol = kScriptedSymbol;
+    symbol.replace(symbol.find("spark"), 5, symbolId);
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"200\" height=\"100\" onload=\"alert(3)\"><defs>"
+                        << symbol
+                        << "</defs><script>alert(4)</script>"
+                           "<a xlink:href=\" java&#x09;script&colon;alert(5)\"><rect width=\"5\" height=\"5\"/></a>"
+                           "<text x=\"1\" y=\"9\">a &amp; b</text></svg>\n";
+    return path;
+}
+
+TEST(ServePageMarkupTest, ScriptReachesThePageNeitherInTheDocumentNorInALibrary)
+{
+    kadrelle::Session session;
+    session.source = "the test";
+    session.document = ScriptedDocument("kadrelle-scripted.svg", "spark");
+    session.symbols = {ScriptedDocument("kadrelle-scripted-library.svg", "ember")};
+    ServeSession live(session);
+    const Json state = Json::parse(live.Handle(ApiRequest{"GET", "/api/state", {}, ""}).body);
+    const std::string saved = live.Handle(ApiRequest{"GET", "/api/save", {{"format", "svg"}}, ""}).body;
+    ASSERT_GT(state["palette"].size(), 0u);
+    for (const char* part : {"svg", "libraries"}) {
+        SCOPED_TRACE(part);
+        const std::string markup = state[part].get<std::string>();
+        for (const char* absent : {"onbegin", "onerror", "onload", "foreignObject", "<img", "<script", "alert", "script&colon;"})
+            EXPECT_EQ(markup.find(absent), std::string::npos) << absent << " in " << markup;
+        EXPECT_NE(markup.find("<animate attributeName=\"r\" from=\"4\" to=\"6\" dur=\"1s\""), std::string::npos) << markup;
+        EXPECT_NE(markup.find("<circle r=\"4\" fill=\"#123456\">"), std::string::npos) << markup;
+    }
+    const std::string svg = state["svg"].get<std::string>();
+    EXPECT_NE(svg.find("<a><rect width=\"5\" height=\"5\"/></a>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text x=\"1\" y=\"9\">a &amp; b</text>"), std::string::npos) << svg;
+    // The saved document keeps what it held.
+    EXPECT_NE(saved.find(kScriptedSymbol), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<script>alert(4)</script>"), std::string::npos);
+    EXPECT_NE(saved.find("onload=\"alert(3)\""), std::string::npos);
+}
+
+TEST(ServePageMarkupTest, TakesOutWhatRunsScriptAndKeepsTheRest)
+{
+    struct Case {
+        const char* markup;
+        const char* page;
+    } cases[] = {
+        {"<g onclick=\"x()\" ONMOUSEOVER='y'><rect/></g>", "<g><rect/></g>"},
+        {"<a href=\"javascript:alert(1)\">t</a>", "<a>t</a>"},
+        {"<a xlink:href=\" JaVa&#x09;Script&#58;x\" id=\"k\">t</a>", "<a id=\"k\">t</a>"},
+        {"<a><set attributeName=\"href\" to=\"#x\"/><animate attributeName=\"onclick\" to=\"x\"/></a>", "<a/>"},
+        {"<g><script xlink:href=\"s.js\"/><html:script xmlns:html=\"http://www.w3.org/1999/xhtml\">x</html:script></g>",
+         "<g/>"},
+        {"<g><iframe src=\"x\"/><embed src=\"x\"/><object data=\"x\"/><b>&lt;kept&gt;</b></g>", "<g><b>&lt;kept&gt;</b></g>"},
+        {"<g a='say \"hi\"' onclick=\"x\"/>", "<g a=\"say &quot;hi&quot;\"/>"},
+        // Nothing to take out: byte for byte.
+        {"<g  a='1'/><!-- note --><text>&amp;&#60;</text>", "<g  a='1'/><!-- note --><text>&amp;&#60;</text>"},
+        {"<g open=\"1\" fill=\"url(#javascript)\"/>", "<g open=\"1\" fill=\"url(#javascript)\"/>"},
+        {"<g><unclosed></g>", ""},
+        // Entities that bring markup: the page gets none of them.
+        {"<!DOCTYPE svg [<!ENTITY x \"<script>alert(1)</script>\">]><svg>&x;</svg>", "<svg>&x;</svg>"},
+        {"<!DOCTYPE svg [<!ENTITY x '&#60;script>'>]><svg>&x;</svg>", "<svg>&x;</svg>"},
+        {"<!DOCTYPE svg [<!ENTITY % p \"x\">]><svg/>", "<svg/>"},
+        // Entities of plain text stay, as drawing programs write them.
+        {"<!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">]><svg xmlns=\"&ns_svg;\"/>",
+         "<!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">]><svg xmlns=\"&ns_svg;\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        EXPECT_EQ(kadrelle::PageMarkup(c.markup), c.page);
+    }
+}
+
 TEST_F(ServeTest, RequestsFromManyThreadsAreHandledOneAtATime)
 {
     constexpr int kThreads = 4;
@@ -685,6 +831,319 @@ TEST(WebServerTest, ServesThePageAndTheSessionAndStopsOnRequest)
 
     server.Stop();
     listening.join();
+}
+
+// A connection to the server, written and read byte for byte.
+class Raw {
+public:
+    explicit Raw(int port)
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Raw() { ::close(socket_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& bytes)
+    {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // Whatever the server sent until it closed the connection.
+    std::string ReadToEnd()
+    {
+        std::string got;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // Send what `next` makes, while the server takes it, until it answers
+    // or `most` bytes went: the answer and how many bytes went.
+    std::pair<std::string, std::size_t> Flood(const std::string& start, const std::function<std::string()>& next,
+                                              std::size_t most)
+    {
+        std::size_t sent = 0;
+        std::string pending = start;
+        while (sent < most) {
+            pollfd watched{socket_, POLLIN | POLLOUT, 0};
+            if (::poll(&watched, 1, 20000) <= 0) break;
+            if (watched.revents & (POLLIN | POLLHUP | POLLERR)) break;
+            if (pending.empty()) pending = next();
+            const ssize_t n = ::send(socket_, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN) break;
+            if (n > 0) {
+                pending.erase(0, static_cast<std::size_t>(n));
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+        return {ReadToEnd(), sent};
+    }
+
+private:
+    int socket_ = -1;
+    bool connected_ = false;
+};
+
+std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+std::string HeaderOf(const std::string& reply, const std::string& name)
+{
+    const std::string head = reply.substr(0, reply.find("\r\n\r\n"));
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + 4 + name.size();
+    return head.substr(from, head.find("\r\n", from) - from);
+}
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+class WebServerLimitsTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<kadrelle::WebServer>(live, kadrelle::ServerLimits{deadline});
+        port = server->Bind("127.0.0.1", 0);
+        listening = std::thread([this] { server->Listen(); });
+        host = "127.0.0.1:" + std::to_string(port);
+    }
+    void TearDown() override
+    {
+        server->Stop();
+        listening.join();
+    }
+
+    std::string Ask(const std::string& request)
+    {
+        Raw connection(port);
+        EXPECT_TRUE(connection.Connected());
+        connection.Send(request);
+        return connection.ReadToEnd();
+    }
+
+    ServeSession live{SmallDocument()};
+    std::chrono::milliseconds deadline = kadrelle::kRequestDeadline;
+    std::unique_ptr<kadrelle::WebServer> server;
+    int port = 0;
+    std::thread listening;
+    std::string host;
+};
+
+TEST_F(WebServerLimitsTest, OnlyThisMachinesNamesWithThePortAreAnswered)
+{
+    const std::string p = std::to_string(port);
+    struct Case {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + p, 200},   {"localhost:" + p, 200},          {"LocalHost:" + p, 200},
+        {"[::1]:" + p, 200},       {"evil.example:" + p, 403},       {"127.0.0.1", 403},
+        {"localhost", 403},        {"127.0.0.1:" + std::to_string(port + 1), 403},
+        {"localhost.evil.example:" + p, 403}, {"127.0.0.2:" + p, 403}, {"", 403},
+    };
+    for (const Case& c : cases) {
+        for (const char* path : {"/", "/api/state", "/kadrelle.js"}) {
+            SCOPED_TRACE(c.host + " " + path);
+            const std::string reply = Ask(std::string("GET ") + path + " HTTP/1.1\r\n" +
+                                          (c.host.empty() ? "" : "Host: " + c.host + "\r\n") + "Connection: close\r\n\r\n");
+            EXPECT_EQ(StatusLine(reply), "HTTP/1.1 " + std::to_string(c.status) + (c.status == 200 ? " OK" : " Forbidden"));
+            EXPECT_EQ(HeaderOf(reply, "Content-Security-Policy"), kadrelle::kContentSecurityPolicy);
+        }
+    }
+    // A page of another site whose name leads here, with its own origin:
+    // it paints nothing, sets nothing.
+    const Json selected = Json::parse(live.Handle(ApiRequest{"GET", "/api/state", {}, ""}).body)["status"]["selectedSymbol"];
+    ASSERT_NE(selected, 1);
+    const std::string evil = "evil.example:" + p;
+    const std::string body = "{\"symbol\": 1}";
+    const std::string reply = Ask("POST /api/symbol HTTP/1.1\r\nHost: " + evil + "\r\nOrigin: http://" + evil +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                  "\r\n\r\n" + body);
+    EXPECT_EQ(StatusLine(reply), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(HeaderOf(reply, "Connection"), "close");
+    EXPECT_EQ(Json::parse(live.Handle(ApiRequest{"GET", "/api/state", {}, ""}).body)["status"]["selectedSymbol"], selected);
+}
+
+TEST_F(WebServerLimitsTest, EveryReplyForbidsScriptButThePagesOwn)
+{
+    const std::string csp = kadrelle::kContentSecurityPolicy;
+    EXPECT_NE(csp.find("script-src 'self';"), std::string::npos);
+    EXPECT_NE(csp.find("script-src-attr 'none'"), std::string::npos);
+    EXPECT_NE(csp.find("object-src 'none'"), std::string::npos);
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos);
+    for (const char* request : {"GET / HTTP/1.1", "GET /nothing HTTP/1.1", "GET /cursor/16001.svg HTTP/1.1",
+                                "GET /api/save?format=svg HTTP/1.1", "GET /api/save?format=png HTTP/1.1",
+                                "POST /api/undo HTTP/1.1\r\nContent-Length: 0", "GET /api/changes HTTP/1.1", "BREW / HTTP/1.1",
+                                "GET /%%%% HTTP/1.1"}) {
+        SCOPED_TRACE(request);
+        const std::string reply = Ask(std::string(request) + "\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+        ASSERT_FALSE(reply.empty());
+        EXPECT_EQ(HeaderOf(reply, "Content-Security-Policy"), csp) << StatusLine(reply);
+        EXPECT_EQ(HeaderOf(reply, "X-Content-Type-Options"), "nosniff");
+    }
+}
+
+TEST_F(WebServerLimitsTest, ARequestIsReadOnlyUpToItsLimits)
+{
+    const std::size_t before = ResidentBytes();
+    const std::string chunk(64 * 1024, ' ');
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string repeated;
+        const char* status;
+    } cases[] = {
+        {"a chunked body without end",
+         "POST /api/pointer HTTP/1.1\r\nHost: " + host +
+             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "10000\r\n" + chunk + "\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {"a body of 512 MB", "POST /api/pointer HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 536870912\r\n\r\n",
+         chunk, "HTTP/1.1 413 Payload Too Large"},
+        {"a request line without end", "GET /", std::string(chunk.size(), 'a'), "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"headers without end", "GET / HTTP/1.1\r\nHost: " + host + "\r\n", "X-More: " + std::string(100, 'b') + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"a header line without end", "GET / HTTP/1.1\r\nHost: " + host + "\r\nX-Long: ", chunk,
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+    };
+    constexpr std::size_t kMost = 256u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw connection(port);
+        ASSERT_TRUE(connection.Connected());
+        const auto [reply, sent] = connection.Flood(c.start, [&c] { return c.repeated; }, kMost);
+        EXPECT_EQ(StatusLine(reply), c.status);
+        EXPECT_EQ(HeaderOf(reply, "Content-Security-Policy"), kadrelle::kContentSecurityPolicy);
+        EXPECT_EQ(HeaderOf(reply, "Connection"), "close");
+        const std::string message = reply.substr(reply.find("\r\n\r\n") + 4);
+        if (c.start.starts_with("POST /api/")) {
+            // The API's refusals are JSON, as the page reads them.
+            EXPECT_EQ(HeaderOf(reply, "Content-Type"), "application/json");
+            EXPECT_EQ(Json::parse(message)["error"], "the request is larger than 1048576 bytes");
+        } else {
+            EXPECT_EQ(message, "the request line and headers are larger than 65536 bytes\n");
+        }
+        // Past the limit the server read no further: what went is what the
+        // connection's buffers hold beside it.
+        EXPECT_LT(sent, std::size_t{64} << 20);
+    }
+    EXPECT_LT(ResidentBytes(), before + (std::size_t{64} << 20));
+
+    // A body in an encoding is not unpacked.
+    const std::string packed = "\x1f\x8b\x08\x00\x00\x00\x00\x00";
+    const std::string reply = Ask("POST /api/pointer HTTP/1.1\r\nHost: " + host +
+                                  "\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(packed.size()) +
+                                  "\r\n\r\n" + packed);
+    EXPECT_EQ(StatusLine(reply), "HTTP/1.1 415 Unsupported Media Type");
+    // A chunked body within the limits is taken.
+    const std::string body = "{\"symbol\": 1}";
+    const std::string taken = Ask("POST /api/symbol HTTP/1.1\r\nHost: " + host +
+                                  "\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n" + body.substr(0, 4) +
+                                  "\r\n" + "9\r\n" + body.substr(4) + "\r\n0\r\n\r\n");
+    EXPECT_EQ(StatusLine(taken), "HTTP/1.1 200 OK") << taken;
+}
+
+// A request must arrive within a second.
+class WebServerDeadlineTest : public WebServerLimitsTest {
+public:
+    WebServerDeadlineTest() { deadline = std::chrono::milliseconds(1000); }
+};
+
+TEST_F(WebServerDeadlineTest, SlowClientsAreCutOffAndHoldNoWorkerFromTheOthers)
+{
+    constexpr int kSlow = 20;
+    std::vector<std::unique_ptr<Raw>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<Raw>(port));
+        ASSERT_TRUE(slow.back()->Connected());
+        ASSERT_TRUE(slow.back()->Send("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nX-Slow: "));
+    }
+    // Meanwhile another client is answered.
+    const std::string answered = Ask("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusLine(answered), "HTTP/1.1 200 OK");
+    // Each slow one trickles a byte of its header now and then, never
+    // ending it: the server gives up on it.
+    std::vector<bool> open(kSlow, true);
+    for (int round = 0; round < 600 && std::count(open.begin(), open.end(), true) > 0; ++round) {
+        for (int i = 0; i < kSlow; ++i) {
+            if (open[static_cast<std::size_t>(i)]) open[static_cast<std::size_t>(i)] = slow[static_cast<std::size_t>(i)]->Send("a");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < kSlow; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(StatusLine(slow[static_cast<std::size_t>(i)]->ReadToEnd()), "HTTP/1.1 408 Request Timeout");
+    }
+    EXPECT_EQ(StatusLine(Ask("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")), "HTTP/1.1 200 OK");
+}
+
+TEST_F(WebServerLimitsTest, OnlyRepliesThatCarryTheDocumentAreCompressedAndNeverWithBrotli)
+{
+    const std::string accept = "\r\nAccept-Encoding: gzip, deflate, br\r\nConnection: close\r\n";
+    const std::string pointer =
+        "{\"client\": \"p\", \"since\": {\"epoch\": 1, \"art\": 0, \"layers\": 1}, \"events\": [{\"down\": [10, 10]}, "
+        "{\"up\": null}]}";
+    struct Case {
+        std::string request;
+        const char* encoding;
+    } cases[] = {
+        {"GET /api/state HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
+        {"GET / HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
+        {"GET /kadrelle.js HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
+        {"GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nAccept-Encoding: br\r\nConnection: close\r\n\r\n", ""},
+        {"GET /api/changes?epoch=1&art=0&layers=1 HTTP/1.1\r\nHost: " + host + accept + "\r\n", ""},
+        {"POST /api/pointer HTTP/1.1\r\nHost: " + host + accept + "Content-Length: " + std::to_string(pointer.size()) +
+             "\r\n\r\n" + pointer,
+         ""},
+        {"POST /api/cursor HTTP/1.1\r\nHost: " + host + accept + "Content-Length: 0\r\n\r\n", ""},
+        {"GET /api/options HTTP/1.1\r\nHost: " + host + accept + "\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, c.request.find('\r')));
+        const std::string reply = Ask(c.request);
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 200 OK");
+        EXPECT_EQ(HeaderOf(reply, "Content-Encoding"), c.encoding);
+    }
+}
+
+TEST(ServeWarningTest, AnAddressBeyondThisMachineIsWarnedOf)
+{
+    struct Case {
+        const char* address;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1", true}, {"127.4.5.6", true},  {"localhost", true},   {"LOCALHOST", true},
+        {"::1", true},       {"::ffff:127.0.0.1", true}, {"0.0.0.0", false}, {"::", false},
+        {"192.168.1.5", false}, {"128.0.0.1", false}, {"example.com", false}, {"fe80::1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(kadrelle::IsLoopbackAddress(c.address), c.loopback);
+        EXPECT_EQ(kadrelle::ExposureWarning(c.address, 8080).empty(), c.loopback);
+    }
+    EXPECT_EQ(kadrelle::ExposureWarning("0.0.0.0", 8080),
+              "kadrelle serve: warning: 0.0.0.0 is not a loopback address: anyone who can reach port 8080 can paint "
+              "and read the document");
+    EXPECT_EQ(kadrelle::ExposureWarning("::", 9), "kadrelle serve: warning: [::] is not a loopback address: anyone who "
+                                                  "can reach port 9 can paint and read the document");
 }
 
 TEST(WebServerTest, AStopBeforeListeningIsKept)

@@ -89,6 +89,24 @@ TEST_F(PluginTest, TheOptionsDialogReturnsZeroOnOkAndStopOtherwise)
     EXPECT_TRUE(host.Dialogs().Violations().empty());
 }
 
+TEST_F(PluginTest, AManagerThatKeepsNoRunsKeepsNoneOfTheOpenings)
+{
+    ASSERT_EQ(Startup(), kNoErr);
+    EXPECT_EQ(host.SendTool("AI Edit Options"), kStopErr);
+    ASSERT_EQ(host.Dialogs().Runs().size(), 1u);
+    host.Dialogs().KeepRuns(false);
+    EXPECT_TRUE(host.Dialogs().Runs().empty()) << "what it kept is let go";
+    for (int i = 0; i < 3; ++i) {
+        host.Dialogs().Script([i](host::DialogSession& user) { EXPECT_TRUE(user.Press(i % 2 == 0 ? 1 : 2)); });
+        EXPECT_EQ(host.SendTool("AI Edit Options"), i % 2 == 0 ? kNoErr : kStopErr) << "the dialog runs as before";
+    }
+    EXPECT_TRUE(host.Dialogs().Runs().empty());
+    host.Dialogs().KeepRuns(true);
+    EXPECT_EQ(host.SendTool("AI Edit Options"), kStopErr);
+    ASSERT_EQ(host.Dialogs().Runs().size(), 1u);
+    EXPECT_EQ(host.Dialogs().Runs()[0].result, 2);
+}
+
 TEST_F(PluginTest, SelectAndDeselectDoNothing)
 {
     ASSERT_EQ(Startup(), kNoErr);

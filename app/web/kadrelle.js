@@ -298,6 +298,27 @@
     queue.push({ up: null });
     send();
   };
+  // A page hidden or closed mid-stroke releases the mouse where it was: the
+  // waiting events and the release go in a request that outlives the page.
+  const leave = () => {
+    if (!stroke) return;
+    const { refused } = stroke;
+    stroke = null;
+    if (refused) return;
+    const events = queue.splice(0);
+    events.push({ up: null });
+    openOnServer = false;
+    fetch('/api/pointer', {
+      method: 'POST',
+      keepalive: true,
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ client, since: mark, events }),
+    }).catch(() => {});
+  };
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') leave();
+  });
+  window.addEventListener('pagehide', leave);
   canvas.addEventListener('pointerup', endStroke);
   canvas.addEventListener('pointercancel', endStroke);
   canvas.addEventListener('lostpointercapture', endStroke);

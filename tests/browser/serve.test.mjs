@@ -98,12 +98,18 @@ async function withPage(args, work) {
   const server = await startServer(args);
   const page = await context.newPage();
   page.setDefaultTimeout(TIMEOUT_MS);
+  // The page works within its Content-Security-Policy: nothing refused.
+  const refused = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/i.test(message.text())) refused.push(message.text());
+  });
   try {
     await page.goto(server.url);
     await idle(page);
     await work(page, server);
+    assert.deepEqual(refused, []);
   } finally {
-    await page.close();
+    if (!page.isClosed()) await page.close();
     await server.stop();
   }
 }
@@ -372,6 +378,40 @@ test('a malformed request gets a 400 with a message and changes nothing', async 
     assert.equal(await saved(server, 'session'), before.session);
     assert.deepEqual(await instances(page), shown);
   });
+});
+
+test('a page closed mid-stroke releases it where it was, and the other pages can go on', async () => {
+  // The server would wait an hour: the page itself ends the stroke.
+  await withPage(['--document', path.resolve(here, '../../examples/small.svg'), '--stroke-timeout', '3600'],
+    async (page, server) => {
+      const points = line(120, 150, 4);
+      const screen = await page.evaluate((list) => list.map(([h, v]) => window.kadrelle.screenPoint(h, v)), points);
+      await page.mouse.move(screen[0].x, screen[0].y);
+      await page.mouse.down();
+      for (const { x, y } of screen.slice(1)) await page.mouse.move(x, y);
+      await page.waitForFunction(() => window.kadrelle.sent(), null, { timeout: TIMEOUT_MS });
+      const state = async () => JSON.parse((await server.api('GET', '/api/state')).text).status;
+      assert.equal((await state()).strokeOpen, true);
+      assert.equal((await server.api('GET', '/api/save?format=session')).status, 409, 'a stroke is under way');
+
+      await page.close({ runBeforeUnload: false });
+      const other = await context.newPage();
+      other.setDefaultTimeout(TIMEOUT_MS);
+      try {
+        await other.goto(server.url);
+        await idle(other);
+        await other.waitForFunction(async () => {
+          const reply = await fetch('/api/state');
+          return !(await reply.json()).status.strokeOpen;
+        }, null, { timeout: TIMEOUT_MS, polling: 100 });
+        const session = JSON.parse((await server.api('GET', '/api/save?format=session')).text);
+        assert.equal(session.strokes.length, 1);
+        assert.equal(session.strokes[0].points.length, points.length, 'ended at its last point');
+        assert.equal((await server.api('POST', '/api/undo')).status, 200);
+      } finally {
+        await other.close();
+      }
+    });
 });
 
 test("a second page sees what the first paints, and a press on it ends the first page's stroke", async () => {
