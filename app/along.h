@@ -38,7 +38,8 @@ std::vector<SessionPoint> PointsAlong(const host::Path& path, const AlongStroke&
 std::vector<host::Path> PathsAlong(const host::SvgDocument& svg, const AlongStroke& along);
 
 // The strokes with each stroke along a path replaced by the strokes of
-// points it makes, one per subpath; the other entries as they are. Throws
+// points it makes, one per subpath; the other entries (strokes of points,
+// dialog openings, symbols chosen, view moves) as they are. Throws
 // InputError as PathsAlong and PointsAlong do.
 std::vector<SessionStroke> ResolveStrokes(const std::vector<SessionStroke>& strokes, const host::SvgDocument& svg);
 

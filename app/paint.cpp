@@ -264,6 +264,10 @@ void PaintRun::Replay(const Session& session, const Progress& progress)
             RunDialog(where + ".dialog", entry.dialog);
         } else if (entry.selectedSymbol) {
             SelectSymbol(*svg.document, *entry.selectedSymbol, where + ".selectedSymbol");
+        } else if (entry.viewCentre) {
+            // The view moved: the next stroke's mirror about the view centre
+            // is about the new one.
+            svg.document->SetViewCentre(0, *entry.viewCentre);
         } else {
             stroke(entry.points);
         }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +68,14 @@ HostPoint Pair(const Json& j, const std::string& where)
 {
     if (!j.is_array() || j.size() != 2) Fail(where, "expected [h, v]");
     return HostPoint{Real(j[0], where + "[0]"), Real(j[1], where + "[1]")};
+}
+
+// {"centre": [h, v]}, the session's view and an entry of its strokes.
+HostPoint ViewCentre(const Json& j, const std::string& where)
+{
+    OnlyKeys(j, where, {"centre"});
+    if (!j.contains("centre")) Fail(where, "expected {\"centre\": [h, v]}");
+    return Pair(j["centre"], where + ".centre");
 }
 
 std::int32_t Modifiers(const Json& j, const std::string& where)
@@ -246,25 +256,77 @@ RandomSetting Random(const Json& j, const std::string& where)
     return random;
 }
 
+// A popup entry's label without the blank it begins with.
+std::string EntryText(const char* label)
+{
+    std::string_view text(label);
+    while (text.starts_with(' ')) text.remove_prefix(1);
+    return std::string(text);
+}
+
+// The position of the first entry of an Index option whose label is text,
+// with or without the label's leading blank.
+std::optional<std::size_t> EntryPosition(const OptionInfo& option, const std::string& text)
+{
+    for (std::size_t i = 0; i < option.labels.size(); ++i) {
+        const std::string label = option.labels[i];
+        if (label == text || label == " " + text) return i;
+    }
+    return std::nullopt;
+}
+
+// A set on the control that shows a setting, given by the setting's name:
+// a number within its range (whole but for reals), true/false for a flag,
+// an entry's label for a popup. The value is what the control's ID with a
+// number gives: a real as its nearest float, a popup's entry as its ID.
+DialogAction NamedSet(const std::string& name, const Json& value, const std::string& where)
+{
+    const OptionInfo* option = FindOption(name.c_str());
+    if (option == nullptr)
+        Fail(where, "unknown setting \"" + name +
+                        "\" (kadrelle settings lists them; a control that shows none is given by its ID)");
+    if (option->controlId == 0) Fail(where, name + " has no control in the options dialog");
+    const std::string at = where + "." + name;
+    DialogAction action;
+    action.kind = DialogAction::Kind::Set;
+    action.id = option->controlId;
+    if (value.is_string()) {
+        if (option->kind != OptionKind::Index)
+            Fail(at, std::string("expected ") + (option->kind == OptionKind::Flag ? "true or false" : "a number") +
+                         " for " + name + ", found a string");
+        const std::string text = value.get<std::string>();
+        const std::optional<std::size_t> position = EntryPosition(*option, text);
+        if (!position) Fail(at, name + " has no entry \"" + text + "\" (kadrelle settings lists its entries)");
+        action.value = static_cast<double>(*position);
+        return action;
+    }
+    if (!value.is_boolean() && !value.is_number())
+        Fail(at, "expected a number, true/false or an entry's label, found " + TypeName(value));
+    action.value = SettingValue(name, value.dump(), at);
+    return action;
+}
+
 }  // namespace
 
 DialogAction ParseDialogAction(const Json& j, const std::string& where)
 {
     OnlyKeys(j, where, {"click", "set"});
     DialogAction action;
-    if (j.contains("click") == j.contains("set")) Fail(where, "an action is {\"click\": ID} or {\"set\": {\"ID\": value}}");
+    if (j.contains("click") == j.contains("set"))
+        Fail(where, "an action is {\"click\": ID}, {\"set\": {\"ID\": value}} or {\"set\": {\"setting\": value}}");
     if (j.contains("click")) {
         action.kind = DialogAction::Kind::Click;
         action.id = static_cast<std::int32_t>(Whole(j["click"], where + ".click", 1, 999));
         return action;
     }
     const Json& set = j["set"];
-    if (!set.is_object() || set.size() != 1) Fail(where + ".set", "expected {\"ID\": value}");
+    if (!set.is_object() || set.size() != 1) Fail(where + ".set", "expected {\"ID\": value} or {\"setting\": value}");
     const auto entry = set.begin();
     const std::string key = entry.key();
     const Json& value = entry.value();
     std::int32_t id = 0;
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+    if (error == std::errc::invalid_argument) return NamedSet(key, value, where + ".set");
     if (error != std::errc{} || end != key.data() + key.size() || id <= 0)
         Fail(where + ".set", "\"" + key + "\" is not a control ID");
     action.kind = DialogAction::Kind::Set;
@@ -355,10 +417,8 @@ std::int32_t FindPreset(const std::string& text, const std::string& what)
             Fail(what, "no preset " + text + " (the presets are 0 to " + std::to_string(presets->labels.size() - 1) + ")");
         return id;
     }
-    for (std::size_t i = 0; i < presets->labels.size(); ++i) {
-        const std::string label = presets->labels[i];
-        if (label == text || label == " " + text) return static_cast<std::int32_t>(i);
-    }
+    if (const std::optional<std::size_t> position = EntryPosition(*presets, text))
+        return static_cast<std::int32_t>(*position);
     Fail(what, "unknown preset \"" + text + "\" (kadrelle presets lists them)");
 }
 
@@ -424,11 +484,7 @@ Session ParseSession(const std::string& text, const std::string& source, const s
         if (!(page.h > 0.0f && page.v > 0.0f)) Fail(source + ": page", "the page's width and height must be positive");
         session.page = std::array<float, 2>{page.h, page.v};
     }
-    if (root.contains("view")) {
-        OnlyKeys(root["view"], source + ": view", {"centre"});
-        if (!root["view"].contains("centre")) Fail(source + ": view", "expected {\"centre\": [h, v]}");
-        session.viewCentre = Pair(root["view"]["centre"], source + ": view.centre");
-    }
+    if (root.contains("view")) session.viewCentre = ViewCentre(root["view"], source + ": view");
     if (root.contains("selectedSymbol"))
         session.selectedSymbol = ParseSymbolSelection(root["selectedSymbol"], source + ": selectedSymbol");
     if (root.contains("pressureDevice")) {
@@ -471,11 +527,12 @@ Session ParseSession(const std::string& text, const std::string& source, const s
         for (std::size_t s = 0; s < strokes.size(); ++s) {
             const std::string where = source + ": strokes[" + std::to_string(s) + "]";
             OnlyKeys(strokes[s], where,
-                     {"points", "dialog", "selectedSymbol", "along", "spacing", "pressure", "modifiers", "reverse"});
+                     {"points", "dialog", "selectedSymbol", "view", "along", "spacing", "pressure", "modifiers",
+                      "reverse"});
             const Json& entry = strokes[s];
             SessionStroke stroke;
             if (entry.contains("along")) {
-                for (const char* other : {"points", "dialog", "selectedSymbol"}) {
+                for (const char* other : {"points", "dialog", "selectedSymbol", "view"}) {
                     if (entry.contains(other))
                         Fail(where, std::string("a stroke along a path has no \"") + other + "\"");
                 }
@@ -488,10 +545,12 @@ Session ParseSession(const std::string& text, const std::string& source, const s
                     Fail(where, std::string("\"") + along + "\" belongs to a stroke along a path ({\"along\": \"#id\"})");
             }
             if (entry.size() != 1)
-                Fail(where, "a stroke is {\"points\": [...]} or {\"along\": \"#id\"}; between strokes, {\"dialog\": [...]} or "
-                            "{\"selectedSymbol\": ...}");
+                Fail(where, "a stroke is {\"points\": [...]} or {\"along\": \"#id\"}; between strokes, "
+                            "{\"dialog\": [...]}, {\"selectedSymbol\": ...} or {\"view\": {\"centre\": [h, v]}}");
             if (entry.contains("dialog")) {
                 stroke.dialog = DialogActions(entry["dialog"], where + ".dialog");
+            } else if (entry.contains("view")) {
+                stroke.viewCentre = ViewCentre(entry["view"], where + ".view");
             } else if (entry.contains("selectedSymbol")) {
                 stroke.selectedSymbol = ParseSymbolSelection(entry["selectedSymbol"], where + ".selectedSymbol");
             } else {
@@ -553,17 +612,65 @@ OrderedJson RandomJson(const RandomSetting& random)
     return j;
 }
 
+OrderedJson ViewJson(HostPoint centre) { return {{"centre", PairJson(centre.h, centre.v)}}; }
+
+// A set's value under its setting's name, as NamedSet reads it back to the
+// same action: a real as its shortest float text (what the control is typed
+// with either way), an integer or flag as the integer, a popup's entry as its
+// label without the leading blank, or its number where an earlier entry has
+// the same label. Nothing when only the number reads back the same: a value
+// outside the setting's range, a fraction for a whole-number setting.
+std::optional<OrderedJson> NamedValue(const OptionInfo& option, double value)
+{
+    if (!(value >= option.minimum && value <= option.maximum)) return std::nullopt;
+    if (option.kind == OptionKind::Real) {
+        const float real = static_cast<float>(value);
+        if (!(real >= option.minimum && real <= option.maximum)) return std::nullopt;
+        return FloatJson(real);
+    }
+    if (value != std::floor(value)) return std::nullopt;
+    const auto whole = static_cast<std::int64_t>(value);
+    if (option.kind != OptionKind::Index) return whole;
+    const std::string label = EntryText(option.labels[static_cast<std::size_t>(whole)]);
+    if (EntryPosition(option, label) != static_cast<std::size_t>(whole)) return whole;
+    return label;
+}
+
+// Clicks by the control's ID; a set by the setting the control shows, where
+// it shows one and the value reads back the same, else by the ID.
 OrderedJson DialogJson(const std::vector<DialogAction>& actions)
 {
     OrderedJson list = OrderedJson::array();
     for (const DialogAction& action : actions) {
         if (action.kind == DialogAction::Kind::Click) {
             list.push_back({{"click", action.id}});
+            continue;
+        }
+        const OptionInfo* option = FindOptionOfControl(action.id);
+        std::optional<OrderedJson> named;
+        if (option != nullptr) named = NamedValue(*option, action.value);
+        if (named) {
+            list.push_back({{"set", {{option->name, std::move(*named)}}}});
         } else {
             list.push_back({{"set", {{std::to_string(action.id), action.value}}}});
         }
     }
     return list;
+}
+
+// A preset as its label without the leading blank where FindPreset reads
+// that label back to it, else as its number.
+OrderedJson PresetJson(std::int32_t preset)
+{
+    const OptionInfo& presets = *FindOption("presetIndex");
+    if (preset < 0 || static_cast<std::size_t>(preset) >= presets.labels.size()) return preset;
+    const std::string label = EntryText(presets.labels[static_cast<std::size_t>(preset)]);
+    try {
+        if (FindPreset(label, "the preset") == preset) return label;
+    } catch (const InputError&) {
+        // A label that reads as another preset's number, say.
+    }
+    return preset;
 }
 
 // A modifier mask as the names of its keys, or as the number when it has
@@ -609,6 +716,7 @@ OrderedJson StrokeJson(const SessionStroke& stroke)
     if (stroke.along) return AlongJson(*stroke.along);
     if (!stroke.dialog.empty()) return {{"dialog", DialogJson(stroke.dialog)}};
     if (stroke.selectedSymbol) return {{"selectedSymbol", SelectionJson(*stroke.selectedSymbol)}};
+    if (stroke.viewCentre) return {{"view", ViewJson(*stroke.viewCentre)}};
     OrderedJson points = OrderedJson::array();
     for (const SessionPoint& point : stroke.points) points.push_back(PointJson(point));
     return {{"points", std::move(points)}};
@@ -626,12 +734,12 @@ std::string SessionJson(const Session& session)
             root["symbols"].push_back(std::filesystem::absolute(library).lexically_normal().string());
     }
     if (session.page) root["page"] = PairJson((*session.page)[0], (*session.page)[1]);
-    if (session.viewCentre) root["view"] = {{"centre", PairJson(session.viewCentre->h, session.viewCentre->v)}};
+    if (session.viewCentre) root["view"] = ViewJson(*session.viewCentre);
     if (session.selectedSymbol.kind != SymbolSelection::Kind::First)
         root["selectedSymbol"] = SelectionJson(session.selectedSymbol);
     root["pressureDevice"] = session.pressureDevice;
     root["random"] = RandomJson(session.random);
-    if (session.preset) root["preset"] = *session.preset;
+    if (session.preset) root["preset"] = PresetJson(*session.preset);
     if (session.tumble) root["tumble"] = true;
     if (!session.settings.empty()) {
         OrderedJson settings = OrderedJson::object();

@@ -29,12 +29,15 @@ struct SessionPoint {
     std::int32_t modifiers = 0;
 };
 
-// An action in the options dialog.
+// An action in the options dialog. A session writes it as {"click": ID} or
+// {"set": {"ID": value}}; a set on a control that shows a setting, as the
+// setting's name with its value ({"set": {"brushWidth": 40}}), a popup's
+// entry as its label ({"set": {"mirrorMode": "Triangular"}}). Both read.
 struct DialogAction {
     enum class Kind : std::uint8_t { Click, Set };
     Kind kind = Kind::Click;
     std::int32_t id = 0;
-    double value = 0.0;  // Set: the typed number, 0/1 for a box, the entry ID for a popup
+    double value = 0.0;  // Set: the typed number, 0/1 for a box, the entry ID (its position) for a popup
 };
 
 struct RandomSetting {
@@ -46,7 +49,8 @@ struct RandomSetting {
     float constant = 0.0f;
 };
 
-// Which symbol the palette has selected.
+// Which symbol the palette has selected: written as null (None), the
+// symbol's id as a string (Id) or its palette position as a number (Index).
 struct SymbolSelection {
     enum class Kind : std::uint8_t { First, None, Id, Index };
     Kind kind = Kind::First;
@@ -80,13 +84,16 @@ struct AlongStroke {
 };
 
 // An entry of the session's strokes: a stroke, or what the user did between
-// two strokes (one opening of the options dialog, or another symbol chosen
-// in the palette). Exactly one of the four is given.
+// two strokes (one opening of the options dialog, another symbol chosen in
+// the palette, or the view moved: {"view": {"centre": [h, v]}}, the new
+// view centre, which the mirror modes about the view centre use). Exactly
+// one of the five is given.
 struct SessionStroke {
     std::vector<SessionPoint> points;  // the mouse down, then one drag each
     std::optional<AlongStroke> along;  // strokes along a path, made when the document is open
     std::vector<DialogAction> dialog;  // ending with OK or Cancel
     std::optional<SymbolSelection> selectedSymbol;
+    std::optional<HostPoint> viewCentre;  // in the host's artwork coordinates
 };
 
 struct Session {
@@ -98,7 +105,7 @@ struct Session {
     SymbolSelection selectedSymbol;
     bool pressureDevice = false;
     RandomSetting random;
-    std::optional<std::int32_t> preset;
+    std::optional<std::int32_t> preset;  // written as its label where that names it alone
     bool tumble = false;
     std::vector<std::pair<std::string, double>> settings;  // field names and values are checked
     std::vector<DialogAction> dialog;

@@ -492,4 +492,29 @@ TEST(Along, ResolvingReplacesEachStrokeAlongAPathByItsStrokesAndKeepsTheRest)
     for (const SessionStroke& stroke : made) EXPECT_FALSE(stroke.along.has_value());
 }
 
+// The entries between strokes go through as they are, in their places.
+TEST(Along, ResolvingKeepsTheEntriesBetweenStrokesInTheirPlaces)
+{
+    const host::SvgDocument svg = host::LoadSvgText(Page("<path id=\"line\" d=\"M 10 10 H 30\"/>"));
+    std::vector<SessionStroke> strokes(5);
+    strokes[0].along = Along(AlongStroke::Kind::Element, "line", 10);
+    strokes[1].viewCentre = HostPoint{250.5f, -12.25f};
+    strokes[2].selectedSymbol = kadrelle::SymbolSelection{kadrelle::SymbolSelection::Kind::Id, "dot", 0};
+    strokes[3].along = Along(AlongStroke::Kind::Element, "line", 10);
+    strokes[4].viewCentre = HostPoint{0.0f, 0.0f};
+    const std::vector<SessionStroke> made = kadrelle::ResolveStrokes(strokes, svg);
+    ASSERT_EQ(made.size(), 5u);
+    EXPECT_EQ(made[0].points.size(), 3u);
+    ASSERT_TRUE(made[1].viewCentre.has_value());
+    EXPECT_EQ(made[1].viewCentre->h, 250.5f);
+    EXPECT_EQ(made[1].viewCentre->v, -12.25f);
+    EXPECT_TRUE(made[1].points.empty());
+    EXPECT_EQ(made[2].selectedSymbol->id, "dot");
+    EXPECT_EQ(made[3].points.size(), 3u);
+    ASSERT_TRUE(made[4].viewCentre.has_value());
+    EXPECT_EQ(made[4].viewCentre->h, 0.0f);
+    EXPECT_FALSE(made[1].selectedSymbol.has_value());
+    EXPECT_FALSE(made[2].viewCentre.has_value());
+}
+
 }  // namespace

@@ -127,6 +127,23 @@ TEST_F(ProgramTest, AMirrorSessionPaintsEachDabWithItsReflection)
     EXPECT_EQ(artwork["undoCalls"], 1);
 }
 
+// Settings chosen in the dialog by name and label, then the view moved
+// between two strokes: the second stroke is reflected about the new centre.
+TEST_F(ProgramTest, AViewSessionReflectsEachStrokeAboutTheViewCentreOfItsTime)
+{
+    const Json artwork = Paint("view-session.json");
+    EXPECT_EQ(artwork["settings"]["mirrorMode"], 1);
+    EXPECT_EQ(artwork["settings"]["dabAlignToDirection"], 0);
+    const auto instances = Instances(artwork);
+    ASSERT_EQ(instances.size(), 8u);
+    const float centres[][2] = {{120, 110}, {280, 110}, {140, 120}, {260, 120},   // about h = 200
+                                {120, 210}, {380, 210}, {140, 220}, {360, 220}};  // about h = 250
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(instances[i]["centre"], Json::array({centres[i][0], centres[i][1]}));
+    }
+}
+
 TEST_F(ProgramTest, ADabTargetSessionPullsEachDabHalfwayToTheViewCentre)
 {
     const Json artwork = Paint("target-session.json");

@@ -349,8 +349,8 @@ TEST_F(ServeTest, TheOptionsDialogIsDrivenByRequests)
     EXPECT_EQ(settings["bristlesPerDab"], 20);
     EXPECT_EQ(settings["presetIndex"], 4);
     const Json session = Json::parse(Saved("session"));
-    EXPECT_EQ(session["dialog"], Json::parse(R"([{"click": 103}, {"set": {"81": 4.0}}, {"set": {"22": 120.456}},
-                                                 {"click": 1}])"))
+    EXPECT_EQ(session["dialog"], Json::parse(R"([{"click": 103}, {"set": {"presetIndex": "Slanted Bristle Brush"}},
+                                                 {"set": {"brushWidth": 120.456}}, {"click": 1}])"))
         << "before the first stroke the session's own dialog holds it; the refused actions are not in it";
 }
 
