@@ -27,6 +27,7 @@
 #include "app/artwork_json.h"
 #include "app/paint.h"
 #include "host/resources.h"
+#include "settings/options.h"
 #include "shell/adm_suites.h"
 
 namespace kadrelle {
@@ -44,7 +45,7 @@ constexpr int kServerError = 500;
 constexpr int kUnavailable = 503;
 
 // Pointer events in one request, and art in one reply of changes (beyond
-// it the page loads the whole painting instead).
+// it the reply says "more" and the page asks again from where it ended).
 constexpr std::size_t kMaxEvents = 10000;
 constexpr std::size_t kMaxChangedArt = 50000;
 constexpr std::size_t kMaxClientName = 64;
@@ -383,6 +384,8 @@ struct PointerEvent {
     Kind kind = Kind::Drag;
     SessionPoint point;
     bool pen = false;
+    // Down: the centre of the page's view, when the page says it.
+    std::optional<HostPoint> view;
 };
 
 }  // namespace
@@ -480,6 +483,14 @@ struct ServeSession::Impl {
     std::uint64_t epoch = 0;
     host::ArtId knownArt = 0;
     std::size_t knownCount = 0;
+    // What undo and clear took out, the last taken on top: each time, the
+    // strokes with where they stood in the recording. A new stroke empties
+    // it.
+    std::vector<std::vector<std::pair<std::size_t, SessionStroke>>> redoStack;
+    // The pictures of the palette's symbols and of the document, made when
+    // first asked for.
+    std::vector<std::optional<host::SvgSymbolPicture>> pictures;
+    std::optional<std::string> documentPicture;
 
     host::Document& Document() const { return *run->svg.document; }
 
@@ -536,8 +547,10 @@ struct ServeSession::Impl {
     }
 
     // What changed since the page's mark: new layers (above the others) and
-    // the new art of each layer in paint order, as [layer, palette index,
-    // transform, expanded]; or "full" when the page must load it all.
+    // the new art in paint order within each layer, as [layer, palette
+    // index, transform, expanded]; or "full" when the page must load it
+    // all. At most kMaxChangedArt objects come in one reply, the oldest
+    // first; then "more" is true and the mark is where they end.
     Json Changes(const Mark& since) const
     {
         Json changes = {{"mark", MarkJson()}};
@@ -549,21 +562,33 @@ struct ServeSession::Impl {
         }
         Json newLayers = Json::array();
         for (std::size_t i = since.layers; i < layers.size(); ++i) newLayers.push_back(layers[i].name);
-        Json art = Json::array();
+        // The new art of every layer, by id: ids grow with the order of
+        // making, so a reply that stops at an id leaves exactly the rest.
+        std::vector<std::pair<host::ArtId, std::size_t>> fresh;
         for (std::size_t l = 0; l < layers.size(); ++l) {
             const std::vector<host::ArtId>& ids = layers[l].art;
-            auto first = ids.end();
-            while (first != ids.begin() && *(first - 1) > since.art) --first;
-            if (art.size() + static_cast<std::size_t>(ids.end() - first) > kMaxChangedArt) {
-                changes["full"] = true;
-                return changes;
-            }
-            for (auto id = first; id != ids.end(); ++id) {
-                const host::Art& a = document.GetArt(*id);
-                // The SVG leaves out what has no place on the page.
-                if (!Finite(a.matrix)) continue;
-                art.push_back(ArtJson(l, a));
-            }
+            for (auto id = ids.rbegin(); id != ids.rend() && *id > since.art; ++id) fresh.emplace_back(*id, l);
+        }
+        bool more = false;
+        if (fresh.size() > kMaxChangedArt) {
+            std::nth_element(fresh.begin(), fresh.begin() + kMaxChangedArt, fresh.end());
+            fresh.resize(kMaxChangedArt);
+            more = true;
+        }
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const auto& x, const auto& y) { return x.second != y.second ? x.second < y.second : x.first < y.first; });
+        Json art = Json::array();
+        std::uint64_t last = since.art;
+        for (const auto& [id, layer] : fresh) {
+            last = std::max<std::uint64_t>(last, id);
+            const host::Art& a = document.GetArt(id);
+            // The SVG leaves out what has no place on the page.
+            if (!Finite(a.matrix)) continue;
+            art.push_back(ArtJson(layer, a));
+        }
+        if (more) {
+            changes["more"] = true;
+            changes["mark"]["art"] = last;
         }
         changes["layers"] = std::move(newLayers);
         changes["art"] = std::move(art);
@@ -595,19 +620,66 @@ struct ServeSession::Impl {
     }
 
     // How the page shows the palette's symbols: the id a <use> refers to,
-    // the size it gives, the name to show.
-    Json PaletteJson() const
+    // the name to show, the section (0: the document's own, then one for
+    // each library), the box of its picture in the <use>'s units, and the
+    // size of its artwork in points.
+    Json PaletteJson()
     {
         Json palette = Json::array();
         for (std::size_t i = 0; i < Document().SymbolCount(); ++i) {
             const host::SymbolId symbol = *Document().NthSymbol(i);
             const host::Symbol& s = Document().GetSymbol(symbol);
             const host::SvgUseReference use = host::SvgUseOf(run->svg, symbol);
-            Json entry = {{"id", use.id}, {"name", s.title.empty() ? s.name : s.title}};
-            if (use.size) entry["size"] = {FloatJson((*use.size)[0]), FloatJson((*use.size)[1])};
-            palette.push_back(std::move(entry));
+            const host::SvgSymbolPicture& picture = Picture(i);
+            std::size_t section = 0;
+            if (symbol < run->svg.symbols.size() &&
+                run->svg.symbols[symbol].origin == host::SvgSymbolSource::Origin::Library)
+                section = run->svg.symbols[symbol].library + 1;
+            const HostRect& b = s.bounds;
+            const bool drawn = b.right >= b.left && b.top >= b.bottom;
+            palette.push_back({{"id", use.id},
+                               {"name", s.title.empty() ? s.name : s.title},
+                               {"section", section},
+                               {"box", picture.box},
+                               {"extent", {drawn ? FloatJson(b.right - b.left) : Json(0), drawn ? FloatJson(b.top - b.bottom) : Json(0)}}});
         }
         return palette;
+    }
+
+    // The palette's sections: the document's symbols, then each library's.
+    Json SectionsJson() const
+    {
+        Json sections = Json::array({"This document"});
+        for (const std::filesystem::path& library : recording.symbols) sections.push_back(library.filename().string());
+        return sections;
+    }
+
+    // A symbol's picture, made once: the document and the libraries do not
+    // change while the server runs.
+    const host::SvgSymbolPicture& Picture(std::size_t index)
+    {
+        if (pictures.size() != Document().SymbolCount()) pictures.assign(Document().SymbolCount(), std::nullopt);
+        std::optional<host::SvgSymbolPicture>& picture = pictures.at(index);
+        if (!picture) {
+            picture = host::SvgSymbolImage(run->svg, *Document().NthSymbol(index));
+            picture->markup = PageMarkup(picture->markup);
+        }
+        return *picture;
+    }
+
+    // Every setting by its name, as the page's brush outline reads them.
+    Json SettingsJson() const
+    {
+        Json settings = Json::object();
+        const Globals& globals = run->Settings();
+        for (const OptionInfo& option : Options()) {
+            if (option.kind == OptionKind::Real) {
+                settings[option.name] = FloatJson(OptionValue(globals, option));
+            } else {
+                settings[option.name] = OptionInt(globals, option);
+            }
+        }
+        return settings;
     }
 
     // The document's user units on the page as a viewBox of the page's
@@ -637,6 +709,9 @@ struct ServeSession::Impl {
     Json Status() const
     {
         return {{"strokes", StrokeCount()},
+                {"redo", redoStack.size()},
+                {"settings", SettingsJson()},
+                {"view", {FloatJson(Document().ViewCentre(0).h), FloatJson(Document().ViewCentre(0).v)}},
                 {"strokeOpen", stroke.has_value()},
                 {"dialogOpen", dialog != nullptr},
                 {"selectedSymbol", SelectedJson()}};
@@ -648,13 +723,36 @@ struct ServeSession::Impl {
         if (stroke) Refuse(kConflict, what + ": a stroke is under way");
     }
 
-    // The document as the page shows it; one that cannot be read as XML
-    // shows as an empty drawing.
-    std::string PageSvg() const
+    // The document as the page draws it under the tool's art: as it was
+    // read, without what could run script, its root fitted to the page's
+    // rectangle; empty for a document of the host's making.
+    std::string DocumentPicture() const
     {
-        std::string svg = PageMarkup(host::WriteSvg(run->svg));
-        if (svg.empty()) svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
-        return svg;
+        if (run->svg.text.empty()) return {};
+        pugi::xml_document parsed;
+        constexpr unsigned kParse = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype |
+                                    pugi::parse_comments | pugi::parse_ws_pcdata;
+        if (!parsed.load_buffer(run->svg.text.data(), run->svg.text.size(), kParse, pugi::encoding_utf8)) return {};
+        StripScript(parsed);
+        QuoteValues(parsed);
+        pugi::xml_node root = parsed.document_element();
+        const Json box = ViewBoxJson();
+        const DocumentSetup page = Document().Setup();
+        const auto set = [&root](const char* name, const std::string& value) {
+            pugi::xml_attribute attribute = root.attribute(name);
+            if (!attribute) attribute = root.append_attribute(name);
+            attribute.set_value(value.c_str());
+        };
+        set("width", FloatText(page.width));
+        set("height", FloatText(page.height));
+        set("viewBox", box[0].dump() + " " + box[1].dump() + " " + box[2].dump() + " " + box[3].dump());
+        set("preserveAspectRatio", "none");
+        root.remove_attribute("x");
+        root.remove_attribute("y");
+        std::ostringstream out;
+        parsed.save(out, "", pugi::format_raw | pugi::format_no_escapes | pugi::format_no_declaration,
+                    pugi::encoding_utf8);
+        return out.str();
     }
 
     // ---- The requests ---------------------------------------------------------------------
@@ -666,15 +764,33 @@ struct ServeSession::Impl {
         const DocumentSetup page = Document().Setup();
         return JsonReply({{"mark", MarkJson()},
                           {"page", {FloatJson(page.width), FloatJson(page.height)}},
-                          {"svg", PageSvg()},
+                          {"document", !run->svg.text.empty()},
                           {"viewBox", ViewBoxJson()},
-                          {"libraries", PageMarkup(host::SvgLibraryDefinitions(run->svg))},
                           {"art", PaintedArt()},
                           {"symbols", std::move(symbols)},
                           {"palette", PaletteJson()},
+                          {"sections", SectionsJson()},
                           {"dialog", dialog != nullptr ? DialogJson(dialog->dialog()) : Json(nullptr)},
                           {"cursor", CursorJson(run->host.CurrentCursor())},
                           {"status", Status()}});
+    }
+
+    // The document under the tool's art, as SVG.
+    ApiReply DocumentImage(const ApiRequest&, const Reply&)
+    {
+        if (!documentPicture) documentPicture = DocumentPicture();
+        if (documentPicture->empty()) return ErrorReply(kNotFound, "the document is of the host's making: nothing to draw");
+        return ApiReply{kOk, *documentPicture, "image/svg+xml", ""};
+    }
+
+    // A palette symbol's picture, as SVG: GET /api/symbol-image?index=N.
+    ApiReply SymbolImage(const ApiRequest& request, const Reply&)
+    {
+        const std::uint64_t index = CountText(request.query, "index");
+        if (index >= Document().SymbolCount())
+            Refuse(kNotFound, "the palette has " + std::to_string(Document().SymbolCount()) + " symbols, none at " +
+                                  std::to_string(index));
+        return ApiReply{kOk, Picture(static_cast<std::size_t>(index)).markup, "image/svg+xml", ""};
     }
 
     ApiReply ChangesSince(const ApiRequest& request, const Reply&)
@@ -705,11 +821,12 @@ struct ServeSession::Impl {
             const Json& j = list[i];
             PointerEvent event;
             if (j.is_object() && j.contains("down")) {
-                CheckKeys(j, where, {"down"}, {"pen"});
+                CheckKeys(j, where, {"down"}, {"pen", "view"});
                 if (j.contains("pen") && !j["pen"].is_boolean()) Refuse(kBadRequest, where + ".pen: expected true or false");
                 event.kind = PointerEvent::Kind::Down;
                 event.point = ParsePoint(j["down"], where + ".down");
                 event.pen = j.value("pen", false);
+                if (j.contains("view")) event.view = ParseViewCentre(j["view"], where + ".view");
                 if (open) Refuse(kBadRequest, where + ": a stroke is already under way; {\"up\": null} ends it");
                 open = true;
             } else if (j.is_object() && j.contains("drag")) {
@@ -760,8 +877,42 @@ struct ServeSession::Impl {
         return point;
     }
 
+    // The view's centre as the page gives it: two finite numbers within
+    // the host's coordinates.
+    static HostPoint ParseViewCentre(const Json& j, const std::string& where)
+    {
+        const auto coordinate = [&where](const Json& x) {
+            if (!x.is_number() || !(std::fabs(x.get<double>()) <= 1e7))
+                Refuse(kBadRequest, where + ": expected [h, v], two numbers from -1e7 to 1e7");
+            return static_cast<float>(x.get<double>());
+        };
+        if (!j.is_array() || j.size() != 2) Refuse(kBadRequest, where + ": expected [h, v], two numbers from -1e7 to 1e7");
+        return HostPoint{coordinate(j[0]), coordinate(j[1])};
+    }
+
+    // The host's view is where the page's is: mirror modes and dab targets
+    // read its centre. A move is recorded, between strokes, so that the
+    // session replays with it.
+    void MoveView(HostPoint centre)
+    {
+        const HostPoint now = Document().ViewCentre(0);
+        if (now.h == centre.h && now.v == centre.v) return;
+        Document().SetViewCentre(0, centre);
+        if (recording.strokes.empty()) {
+            recording.viewCentre = centre;
+        } else if (recording.strokes.back().viewCentre) {
+            recording.strokes.back().viewCentre = centre;
+        } else {
+            SessionStroke entry;
+            entry.viewCentre = centre;
+            recording.strokes.push_back(std::move(entry));
+        }
+    }
+
     void StartStroke(const std::string& client, const PointerEvent& event)
     {
+        redoStack.clear();
+        if (event.view) MoveView(*event.view);
         if (event.pen && !recording.pressureDevice) {
             // From now on the replay has a pressure device: the strokes
             // before it had none, so their points get full pressure.
@@ -799,8 +950,10 @@ struct ServeSession::Impl {
             if (index >= Document().SymbolCount())
                 Refuse(kBadRequest, "symbol: the palette has " + std::to_string(Document().SymbolCount()) +
                                         " symbols, none at " + std::to_string(index));
-            selection.kind = SymbolSelection::Kind::Index;
-            selection.index = static_cast<std::int64_t>(index);
+            // Recorded by the symbol's id, which a person can read and which
+            // still names it when a library gains symbols.
+            selection.kind = SymbolSelection::Kind::Id;
+            selection.id = Document().GetSymbol(*Document().NthSymbol(static_cast<std::size_t>(index))).name;
         }
         RefuseWhileBusy("the palette");
         SelectSymbol(Document(), selection, "the palette");
@@ -891,7 +1044,23 @@ struct ServeSession::Impl {
         const auto last = std::find_if(recording.strokes.rbegin(), recording.strokes.rend(),
                                        [](const SessionStroke& s) { return !s.points.empty(); });
         if (last == recording.strokes.rend()) Refuse(kConflict, "undo: there is no stroke to undo");
-        recording.strokes.erase(std::next(last).base());
+        const auto at = std::next(last).base();
+        redoStack.push_back({{static_cast<std::size_t>(at - recording.strokes.begin()), std::move(*at)}});
+        recording.strokes.erase(at);
+        Replay();
+        return State(ApiRequest{}, reply);
+    }
+
+    ApiReply Redo(const ApiRequest&, const Reply& reply)
+    {
+        RefuseWhileBusy("redo");
+        if (redoStack.empty()) Refuse(kConflict, "redo: there is nothing to redo");
+        // Back where they stood, the first first: the painting is again
+        // what it was before they were taken out.
+        for (auto& [at, entry] : redoStack.back())
+            recording.strokes.insert(recording.strokes.begin() + static_cast<std::ptrdiff_t>(std::min(at, recording.strokes.size())),
+                                     std::move(entry));
+        redoStack.pop_back();
         Replay();
         return State(ApiRequest{}, reply);
     }
@@ -899,9 +1068,20 @@ struct ServeSession::Impl {
     ApiReply Clear(const ApiRequest&, const Reply& reply)
     {
         RefuseWhileBusy("clear");
-        const std::size_t before = recording.strokes.size();
-        std::erase_if(recording.strokes, [](const SessionStroke& s) { return !s.points.empty(); });
-        if (recording.strokes.size() != before) Replay();
+        std::vector<std::pair<std::size_t, SessionStroke>> taken;
+        std::vector<SessionStroke> kept;
+        for (std::size_t i = 0; i < recording.strokes.size(); ++i) {
+            if (recording.strokes[i].points.empty()) {
+                kept.push_back(std::move(recording.strokes[i]));
+            } else {
+                taken.emplace_back(i, std::move(recording.strokes[i]));
+            }
+        }
+        recording.strokes = std::move(kept);
+        if (!taken.empty()) {
+            redoStack.push_back(std::move(taken));
+            Replay();
+        }
         return State(ApiRequest{}, reply);
     }
 
@@ -947,7 +1127,10 @@ struct ServeSession::Impl {
         {"GET", "/api/options", &Impl::OptionsNow},
         {"POST", "/api/options/action", &Impl::OptionsAction},
         {"POST", "/api/undo", &Impl::Undo},
+        {"POST", "/api/redo", &Impl::Redo},
         {"POST", "/api/clear", &Impl::Clear},
+        {"GET", "/api/document", &Impl::DocumentImage},
+        {"GET", "/api/symbol-image", &Impl::SymbolImage},
         {"GET", "/api/save", &Impl::Save},
     };
 };

@@ -243,5 +243,16 @@ SvgUseReference SvgUseOf(const SvgDocument& svg, SymbolId symbol);
 // the output would write them were all of them used (for a page that
 // shows the palette).
 std::string SvgLibraryDefinitions(const SvgDocument& svg);
+// One symbol of the palette as a picture of its own, drawn as the output
+// draws it: an SVG whose user units are those of the symbol's <use> (so the
+// transform SvgRootTransform gives places the picture as it places the
+// <use>), holding the symbol, what it refers to and the document's style
+// sheets. Its viewBox is `box` (x, y, width, height): the symbol's bounds
+// with room for strokes, and its viewport when it has a size.
+struct SvgSymbolPicture {
+    std::string markup;
+    std::array<double, 4> box{};
+};
+SvgSymbolPicture SvgSymbolImage(const SvgDocument& svg, SymbolId symbol);
 
 }  // namespace host

@@ -403,6 +403,152 @@ public:
         return buffer;
     }
 
+    // One symbol as a picture of its own (see SvgSymbolImage).
+    SvgSymbolPicture SymbolPicture(::host::SymbolId symbol)
+    {
+        SvgSymbolPicture picture;
+        const SvgUseReference use = SvgUseOf(svg_, symbol);
+        const SvgSymbolSource* source = SourceOf(symbol);
+        std::string defs;
+        std::string namespaces;
+        if (source != nullptr && source->origin == SvgSymbolSource::Origin::Library) {
+            used_ = {symbol};
+            Definitions(defs, "");
+        } else if (source != nullptr && source->origin == SvgSymbolSource::Origin::Document) {
+            defs = DocumentDefinitions(source->element, namespaces);
+        } else {
+            defs = "<" + e_ + "defs><" + e_ + "symbol";
+            AppendAttribute(defs, "id", use.id);
+            defs += " overflow=\"visible\">" + HostArtwork(symbol) + "</" + e_ + "symbol></" + e_ + "defs>";
+            if (!svg_.text.empty()) namespaces = RootNamespaces();
+        }
+        // The box in the <use>'s units: the artwork's bounds (points, v up,
+        // round the symbol's origin) taken back through the symbol's fit,
+        // with room for strokes; and the viewport of a symbol with a size.
+        const HostRect& bounds = document_.GetSymbol(symbol).bounds;
+        const Affine toPoints = ToPoints(symbol);
+        const double det = svg::Determinant(toPoints);
+        double left = 0, top = 0, right = 0, bottom = 0;
+        bool any = false;
+        const auto take = [&](double x, double y) {
+            if (!std::isfinite(x) || !std::isfinite(y)) return;
+            left = any ? std::min(left, x) : x;
+            right = any ? std::max(right, x) : x;
+            top = any ? std::min(top, y) : y;
+            bottom = any ? std::max(bottom, y) : y;
+            any = true;
+        };
+        if (det != 0 && std::isfinite(det) && bounds.right >= bounds.left && bounds.top >= bounds.bottom) {
+            const Affine back{toPoints.d / det, -toPoints.b / det, -toPoints.c / det, toPoints.a / det, 0, 0};
+            for (const auto& [h, v] : {std::pair{bounds.left, bounds.top}, std::pair{bounds.right, bounds.top},
+                                       std::pair{bounds.left, bounds.bottom}, std::pair{bounds.right, bounds.bottom}}) {
+                const svg::Vec2 p = svg::Apply(back, svg::Vec2{h, -static_cast<double>(v)});
+                take(p.x, p.y);
+            }
+        }
+        if (any) {
+            const double room = std::max(right - left, bottom - top) * 0.1 + 1.0;
+            left -= room;
+            top -= room;
+            right += room;
+            bottom += room;
+        }
+        if (use.size) {
+            take(0, 0);
+            take((*use.size)[0], (*use.size)[1]);
+        }
+        if (!any || right - left <= 0 || bottom - top <= 0) {
+            left = top = -8;
+            right = bottom = 8;
+        }
+        picture.box = {left, top, right - left, bottom - top};
+        std::string& out = picture.markup;
+        const auto number = [](double value) { return Number(static_cast<float>(value)); };
+        out = "<svg";
+        if (namespaces.find(" xmlns=") == std::string::npos) AppendAttribute(out, "xmlns", kSvgNamespace);
+        if (namespaces.find(" xmlns:xlink=") == std::string::npos) AppendAttribute(out, "xmlns:xlink", kXlinkNamespace);
+        out += namespaces;
+        out += " width=\"" + number(picture.box[2]) + "\" height=\"" + number(picture.box[3]) + "\" viewBox=\"" +
+               number(left) + " " + number(top) + " " + number(picture.box[2]) + " " + number(picture.box[3]) +
+               "\" overflow=\"visible\">";
+        out += defs;
+        out += "<use";
+        AppendAttribute(out, "href", "#" + use.id);
+        AppendAttribute(out, "xlink:href", "#" + use.id);
+        if (use.size) {
+            out += " width=\"" + Number((*use.size)[0]) + "\" height=\"" + Number((*use.size)[1]) + "\"";
+        }
+        out += "/></svg>";
+        return picture;
+    }
+
+    // The root's namespace declarations, as attributes to write.
+    std::string RootNamespaces() const
+    {
+        const svg::XmlElement& root = svg_.scan.elements.at(0);
+        std::string tag(text_.substr(root.start, root.tagEnd - root.start));
+        while (!tag.empty() && (tag.back() == '>' || tag.back() == '/')) tag.pop_back();
+        tag += "/>";
+        pugi::xml_document parsed;
+        std::string out;
+        if (!parsed.load_buffer(tag.data(), tag.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8))
+            return out;
+        for (const pugi::xml_attribute attribute : parsed.first_child().attributes()) {
+            const std::string_view name = attribute.name();
+            if (name == "xmlns" || name.starts_with("xmlns:")) AppendAttribute(out, name, attribute.value());
+        }
+        return out;
+    }
+
+    // A document symbol's <defs>: the symbol, everything it refers to
+    // (gradients, clip paths, markers, other symbols, and what those refer
+    // to) and the document's style sheets, each as the document has it.
+    std::string DocumentDefinitions(std::uint32_t symbolElement, std::string& namespaces) const
+    {
+        namespaces = RootNamespaces();
+        const std::vector<svg::XmlElement>& elements = svg_.scan.elements;
+        std::set<std::uint32_t> chosen{symbolElement};
+        std::vector<std::uint32_t> todo{symbolElement};
+        while (!todo.empty()) {
+            const svg::XmlElement& place = elements.at(todo.back());
+            todo.pop_back();
+            pugi::xml_document part;
+            if (!part.load_buffer(text_.data() + place.start, place.end - place.start,
+                                  pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8))
+                continue;
+            std::vector<pugi::xml_node> nodes{part.first_child()};
+            while (!nodes.empty()) {
+                const pugi::xml_node node = nodes.back();
+                nodes.pop_back();
+                for (const pugi::xml_attribute attribute : node.attributes()) {
+                    svglib::ForEachReference(attribute.name(), attribute.value(), [&](std::string_view id) {
+                        const auto found = svg_.idElements.find(id);
+                        if (found != svg_.idElements.end() && chosen.insert(found->second).second)
+                            todo.push_back(found->second);
+                    });
+                }
+                for (const pugi::xml_node child : node.children()) {
+                    if (child.type() == pugi::node_element) nodes.push_back(child);
+                }
+            }
+        }
+        for (std::uint32_t e = 0; e < elements.size(); ++e) {
+            std::string_view name = ElementName(text_, elements[e]);
+            if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+            if (name == "style") chosen.insert(e);
+        }
+        std::string defs = "<" + e_ + "defs>";
+        std::uint32_t lastEnd = 0;
+        for (const std::uint32_t e : chosen) {
+            const svg::XmlElement& place = elements.at(e);
+            if (e == 0 || place.start < lastEnd) continue;  // the root, or inside one written
+            lastEnd = place.end;
+            defs.append(text_.substr(place.start, place.end - place.start));
+        }
+        defs += "</" + e_ + "defs>";
+        return defs;
+    }
+
 private:
     const svg::XmlElement& Element(std::uint32_t element) const
     {
@@ -1033,6 +1179,8 @@ private:
 void WriteSvg(const SvgDocument& svg, std::ostream& out) { Writer(svg).Write(out); }
 
 std::string SvgLibraryDefinitions(const SvgDocument& svg) { return Writer(svg).LibraryDefinitions(); }
+
+SvgSymbolPicture SvgSymbolImage(const SvgDocument& svg, SymbolId symbol) { return Writer(svg).SymbolPicture(symbol); }
 
 std::string SvgRootTransform(const SvgDocument& svg, const HostMatrix& m, SymbolId symbol)
 {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "app/artwork_json.h"
 #include "app/paint.h"
@@ -228,8 +229,12 @@ TEST_F(ServeTest, PointerEventsPaintAndComeBackAsTheSvgDrawsThem)
         EXPECT_EQ(art[3], 0) << "an instance";
     }
     EXPECT_EQ(transforms[0], "matrix(1 0 0 1 110 150)");
-    EXPECT_EQ(painted.body["status"], Json({{"strokes", 1}, {"strokeOpen", false}, {"dialogOpen", false},
-                                            {"selectedSymbol", 0}}));
+    Json status = painted.body["status"];
+    EXPECT_EQ(status["settings"]["brushWidth"], 40.0) << "every setting by name, for the brush outline";
+    EXPECT_EQ(status["settings"]["mirrorMode"], 0);
+    status.erase("settings");
+    EXPECT_EQ(status, Json({{"strokes", 1}, {"redo", 0}, {"strokeOpen", false}, {"dialogOpen", false},
+                            {"selectedSymbol", 0}, {"view", {200.0, 150.0}}}));
     const Json now = changes["mark"];
     EXPECT_EQ(now["epoch"], mark["epoch"]);
     EXPECT_GT(now["art"], mark["art"]);
@@ -398,7 +403,7 @@ TEST_F(ServeTest, ASavedSessionReplaysToTheSameBytes)
     const Json recorded = Json::parse(session);
     EXPECT_EQ(recorded["pressureDevice"], true);
     EXPECT_EQ(recorded["strokes"][0]["points"][1], Json::array({50.0, 40.0, 255})) << "a mouse has no pressure";
-    EXPECT_EQ(recorded["strokes"][1], Json({{"selectedSymbol", 1}}));
+    EXPECT_EQ(recorded["strokes"][1], Json({{"selectedSymbol", "square"}})) << "by its id";
     EXPECT_EQ(recorded["strokes"][2]["points"][3],
               Json({{"h", 70.0}, {"v", 120.0}, {"pressure", 90}, {"modifiers", {"shrink"}}}));
     EXPECT_EQ(recorded["strokes"][2]["points"][4], Json::array({80.0, 120.0, 200}));
@@ -418,19 +423,127 @@ TEST_F(ServeTest, UndoAndClearReplayWhatIsLeft)
     EXPECT_EQ(Call("POST", "/api/undo").status, 409) << "nothing to undo";
     ASSERT_EQ(Paint(Stroke(40, 40, 5)).status, 200);
     const std::string first = Saved("svg");
+    const Json firstArt = Call("GET", "/api/state").body["art"];
     const Json mark = Mark();
     ASSERT_EQ(Paint(Stroke(40, 80, 5)).status, 200);
     ASSERT_NE(Saved("svg"), first);
 
     const Answer undone = Call("POST", "/api/undo");
     ASSERT_EQ(undone.status, 200);
-    EXPECT_EQ(undone.body["svg"], first) << "the whole painting comes back";
+    EXPECT_EQ(undone.body["art"], firstArt) << "the whole painting comes back";
     EXPECT_EQ(Saved("svg"), first);
     EXPECT_NE(undone.body["mark"]["epoch"], mark["epoch"]) << "the pages load it again";
     ASSERT_EQ(Paint(Stroke(40, 80, 5)).status, 200);
     ASSERT_EQ(Call("POST", "/api/clear").status, 200);
     EXPECT_EQ(Saved("svg"), empty);
     EXPECT_EQ(Json::parse(Saved("session"))["strokes"], Json::array());
+}
+
+TEST_F(ServeTest, RedoPaintsAgainWhatUndoAndClearTookOut)
+{
+    EXPECT_EQ(Call("POST", "/api/redo").status, 409) << "nothing to redo";
+    ASSERT_EQ(Paint(Stroke(40, 40, 5)).status, 200);
+    ASSERT_EQ(Paint(Stroke(40, 80, 5)).status, 200);
+    const std::string both = Saved("svg");
+    const std::string session = Saved("session");
+
+    struct Step {
+        const char* path;
+        int status;
+        std::size_t strokes;
+        std::size_t redo;
+    } steps[] = {
+        {"/api/undo", 200, 1, 1},  {"/api/undo", 200, 0, 2}, {"/api/undo", 409, 0, 2}, {"/api/redo", 200, 1, 1},
+        {"/api/redo", 200, 2, 0},  {"/api/redo", 409, 2, 0}, {"/api/clear", 200, 0, 1}, {"/api/redo", 200, 2, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.path);
+        const Answer answer = Call("POST", step.path);
+        ASSERT_EQ(answer.status, step.status) << answer.text;
+        const Json status = Call("GET", "/api/changes", "", {{"epoch", "0"}, {"art", "0"}, {"layers", "0"}}).body["status"];
+        EXPECT_EQ(status["strokes"], step.strokes);
+        EXPECT_EQ(status["redo"], step.redo);
+    }
+    EXPECT_EQ(Saved("svg"), both) << "redone, the painting is what it was";
+    EXPECT_EQ(Saved("session"), session);
+
+    // A new stroke after an undo: what was undone is gone for good.
+    ASSERT_EQ(Call("POST", "/api/undo").status, 200);
+    ASSERT_EQ(Paint(Stroke(40, 120, 5)).status, 200);
+    EXPECT_EQ(Call("POST", "/api/redo").status, 409);
+}
+
+TEST_F(ServeTest, TheViewCentreMovesWithThePageAndIsRecorded)
+{
+    std::vector<Json> first = Stroke(40, 40, 3);
+    first[0]["view"] = {120.5, 60};
+    ASSERT_EQ(Paint(first).status, 200);
+    std::vector<Json> same = Stroke(40, 80, 3);
+    same[0]["view"] = {120.5, 60};
+    ASSERT_EQ(Paint(same).status, 200);
+    std::vector<Json> moved = Stroke(40, 120, 3);
+    moved[0]["view"] = {30, 90.25};
+    ASSERT_EQ(Paint(moved).status, 200);
+    EXPECT_EQ(Call("GET", "/api/state").body["status"]["view"], Json({30, 90.25}));
+
+    const std::string sessionText = Saved("session");
+    const std::string served = Saved("svg");
+    const Json session = Json::parse(sessionText);
+    EXPECT_EQ(session["view"]["centre"], Json({120.5, 60})) << "before the first stroke: the session's own";
+    ASSERT_EQ(session["strokes"].size(), 4u) << "a view entry only where the view moved";
+    EXPECT_EQ(session["strokes"][2], Json({{"view", {{"centre", {30, 90.25}}}}}));
+    live.Stop();  // one host at a time
+    EXPECT_EQ(Replayed(sessionText).first, served) << "the session replays with the view where it was";
+}
+
+TEST_F(ServeTest, ABadViewCentreIsRefused)
+{
+    for (const Json& view : {Json({1}), Json({1, "x"}), Json({1e9, 0}), Json("centre"), Json({nullptr, 1})}) {
+        SCOPED_TRACE(view.dump());
+        std::vector<Json> events = Stroke(40, 40, 2);
+        events[0]["view"] = view;
+        const Answer answer = Paint(events);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_NE(answer.text.find("events[0].view: expected [h, v]"), std::string::npos) << answer.text;
+    }
+    EXPECT_EQ(Json::parse(Saved("session"))["strokes"], Json::array()) << "nothing was painted";
+}
+
+TEST_F(ServeTest, APaletteChoiceIsRecordedByTheSymbolsId)
+{
+    const Json palette = Call("GET", "/api/state").body["palette"];
+    ASSERT_GE(palette.size(), 2u);
+    ASSERT_EQ(Post("/api/symbol", {{"symbol", 1}}).status, 200);
+    EXPECT_EQ(Json::parse(Saved("session"))["selectedSymbol"], palette[1]["id"]);
+}
+
+TEST_F(ServeTest, EverySymbolHasAPictureDrawnAsTheOutputDrawsIt)
+{
+    const Json palette = Call("GET", "/api/state").body["palette"];
+    ASSERT_FALSE(palette.empty());
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const std::string id = palette[i]["id"].get<std::string>();
+        SCOPED_TRACE(id);
+        const Answer picture = Call("GET", "/api/symbol-image", "", {{"index", std::to_string(i)}});
+        ASSERT_EQ(picture.status, 200);
+        // The symbol itself, and a <use> of it as the output writes one.
+        EXPECT_NE(picture.text.find("<symbol id=\"" + id + "\""), std::string::npos) << picture.text;
+        EXPECT_NE(picture.text.find("<use href=\"#" + id + "\" xlink:href=\"#" + id + "\""), std::string::npos) << picture.text;
+        // Its box, as the viewBox, holds the artwork's extent.
+        const Json& box = palette[i]["box"];
+        const Json& extent = palette[i]["extent"];
+        EXPECT_GE(box[2].get<double>(), extent[0].get<double>() * 0.99);
+        EXPECT_GE(box[3].get<double>(), extent[1].get<double>() * 0.99);
+        const pugi::xml_document parsed = [&] {
+            pugi::xml_document d;
+            EXPECT_TRUE(d.load_string(picture.text.c_str()));
+            return d;
+        }();
+        EXPECT_STREQ(parsed.document_element().name(), "svg");
+    }
+    EXPECT_EQ(Call("GET", "/api/symbol-image", "", {{"index", std::to_string(palette.size())}}).status, 404);
+    EXPECT_EQ(Call("GET", "/api/symbol-image", "", {{"index", "x"}}).status, 400);
+    EXPECT_EQ(Call("GET", "/api/symbol-image").status, 400);
 }
 
 TEST_F(ServeTest, AnotherPagesPressEndsTheStrokeUnderWay)
@@ -530,18 +643,23 @@ TEST(ServePageMarkupTest, ScriptReachesThePageNeitherInTheDocumentNorInALibrary)
     ServeSession live(session);
     const Json state = Json::parse(live.Handle(ApiRequest{"GET", "/api/state", {}, ""}).body);
     const std::string saved = live.Handle(ApiRequest{"GET", "/api/save", {{"format", "svg"}}, ""}).body;
-    ASSERT_GT(state["palette"].size(), 0u);
-    for (const char* part : {"svg", "libraries"}) {
-        SCOPED_TRACE(part);
-        const std::string markup = state[part].get<std::string>();
-        for (const char* absent : {"onbegin", "onerror", "onload", "foreignObject", "<img", "<script", "alert", "script&colon;"})
-            EXPECT_EQ(markup.find(absent), std::string::npos) << absent << " in " << markup;
-        EXPECT_NE(markup.find("<animate attributeName=\"r\" from=\"4\" to=\"6\" dur=\"1s\""), std::string::npos) << markup;
-        EXPECT_NE(markup.find("<circle r=\"4\" fill=\"#123456\">"), std::string::npos) << markup;
+    ASSERT_EQ(state["palette"].size(), 2u);
+    const ApiReply document = live.Handle(ApiRequest{"GET", "/api/document", {}, ""});
+    EXPECT_EQ(document.contentType, "image/svg+xml");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const ApiReply picture = live.Handle(ApiRequest{"GET", "/api/symbol-image", {{"index", std::to_string(i)}}, ""});
+        EXPECT_EQ(picture.contentType, "image/svg+xml");
+        for (const std::string& markup : {document.body, picture.body}) {
+            SCOPED_TRACE(markup);
+            for (const char* absent : {"onbegin", "onerror", "onload", "foreignObject", "<img", "<script", "alert", "script&colon;"})
+                EXPECT_EQ(markup.find(absent), std::string::npos) << absent;
+        }
+        EXPECT_NE(picture.body.find("<animate attributeName=\"r\" from=\"4\" to=\"6\" dur=\"1s\""), std::string::npos)
+            << picture.body;
+        EXPECT_NE(picture.body.find("<circle r=\"4\" fill=\"#123456\">"), std::string::npos) << picture.body;
     }
-    const std::string svg = state["svg"].get<std::string>();
-    EXPECT_NE(svg.find("<a><rect width=\"5\" height=\"5\"/></a>"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("<text x=\"1\" y=\"9\">a &amp; b</text>"), std::string::npos) << svg;
+    EXPECT_NE(document.body.find("<a><rect width=\"5\" height=\"5\"/></a>"), std::string::npos) << document.body;
+    EXPECT_NE(document.body.find("<text x=\"1\" y=\"9\">a &amp; b</text>"), std::string::npos) << document.body;
     // The saved document keeps what it held.
     EXPECT_NE(saved.find(kScriptedSymbol), std::string::npos) << saved;
     EXPECT_NE(saved.find("<script>alert(4)</script>"), std::string::npos);

@@ -1,42 +1,64 @@
-// The page of `kadrelle serve`: the document as SVG, the symbol palette and
-// the tool under the pointer. Every pointer event goes to the server as one
-// tool message; what it paints comes back as changes and is drawn as it
-// comes. The options dialog is drawn from the server's dialog manager, and
-// every click, tick, typed number and popup choice goes back to it.
+// The page of `kadrelle serve`: the document, the tool's art over it, the
+// symbol palette and the tool under the pointer. Every pointer event goes to
+// the server as one tool message; what it paints comes back as changes and
+// is drawn in the next frame. The document is one picture (the server's SVG
+// of it, without what could run script); the tool's art is drawn on a
+// canvas, each symbol's picture made once and every instance drawn as its
+// transform. The options dialog is drawn from the server's dialog manager,
+// and every click, tick, typed number and popup choice goes back to it.
 'use strict';
 
 (() => {
-  const SVG_NS = 'http://www.w3.org/2000/svg';
-  const XLINK_NS = 'http://www.w3.org/1999/xlink';
   // The keys that hold the tool's modifier flags, by the session's names.
   const MODIFIER_KEYS = { KeyS: 'shrink', KeyP: 'pause', KeyT: 'targetOnly' };
   // Pointer events sent in one request at most; the rest wait for the next.
   const BATCH = 2000;
   // How often a page that does nothing asks what other pages changed.
   const POLL_MS = 2000;
+  // The view: zoom steps, its limits against the fitted zoom, and the
+  // pause after a zoom or pan before the art is drawn again at the new
+  // scale (until then the last drawing is shown scaled).
+  const ZOOM_STEP = 1.25;
+  const ZOOM_RANGE = [1 / 20, 400];
+  const SETTLE_MS = 150;
+  // Drawing the whole art takes slices of a frame, so the page keeps
+  // answering the pointer while a full page is drawn.
+  const SLICE_MS = 12;
+  // A symbol's picture is rasterised at a power of two of this many pixels
+  // per unit, no larger than this.
+  const RASTER_MAX = 2048;
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas');
+  const canvas = $('canvas');          // the element the pointer paints on
+  const stage = $('stage');            // the document and the art, moved together
+  const backdrop = $('document');      // the document's picture
+  const artCanvas = $('art');          // the tool's art
+  const overlay = $('overlay');        // the brush outline and the guides
+  const artContext = artCanvas.getContext('2d');
+  const overlayContext = overlay.getContext('2d');
 
   // This page's name for the server: its strokes are its own.
   const client = Math.random().toString(36).slice(2) + Date.now().toString(36);
 
-  let root = null;        // the page's <svg>, in the host's points
-  let drawing = null;     // the document's own <svg> inside it
-  let layers = [];        // the groups that show each layer's new art, bottom first
-  let palette = [];       // the palette's symbols: {id, name, size}, in palette order
-  let painted = [];       // the instances the tool placed: {href, transform}, in paint order
-  let page = [0, 0];
+  let loaded = false;
+  let palette = [];       // the palette's symbols: {id, name, section, box, extent}, in palette order
+  let sections = [];
+  let settings = {};      // every setting by name, as the server has them
+  let page = [0, 0];      // in points
+  let viewBox = [0, 0, 1, 1];  // the document's user units on the page
   let mark = null;        // what this page has of the painting
-  let status = { strokes: 0, strokeOpen: false, dialogOpen: false, selectedSymbol: null };
+  let status = { strokes: 0, redo: 0, strokeOpen: false, dialogOpen: false, selectedSymbol: null };
   let dialog = null;      // the dialog shown, as the server described it
   let cursorShown = null;
+  let readyNow = false;   // the first painting is on screen
 
   const queue = [];       // pointer events waiting to be sent
   let stroke = null;      // this page's stroke under way: its pointer
   let openOnServer = false; // the server has this page's stroke under way
   let pending = 0;        // requests under way
   const held = new Set(); // modifier flags held
+  const latencies = [];   // ms from a pointer event to the frame that showed its reply
+  let waitingFrame = [];  // time stamps of events answered, to be shown in the next frame
 
   class ApiError extends Error {
     constructor(status, message) {
@@ -77,181 +99,482 @@
     say(error instanceof ApiError ? error.message : `The server cannot be reached (${error.message}).`, true);
   }
 
-  function svgElement(name, attributes = {}) {
-    const element = document.createElementNS(SVG_NS, name);
-    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
-    return element;
+  // ---- The view ----------------------------------------------------------------
+  // A page point (x, y) in points, y down, is on the canvas element at
+  // (x * zoom + x0, y * zoom + y0) CSS pixels; the host's point (h, v) is
+  // the page point (h, height - v).
+
+  const view = { zoom: 1, x: 0, y: 0 };
+  let fitted = true;      // the page fits the window, as it opened
+  let drawnView = null;   // the view the art canvas holds
+  let viewMoved = 0;      // when the view last moved
+
+  function canvasSize() {
+    return [canvas.clientWidth, canvas.clientHeight];
+  }
+
+  function fitZoom() {
+    const [width, height] = canvasSize();
+    const margin = Math.max(page[0], page[1]) * 0.04;
+    return Math.max(1e-6, Math.min(width / (page[0] + 2 * margin), height / (page[1] + 2 * margin)));
+  }
+
+  function fit() {
+    const [width, height] = canvasSize();
+    view.zoom = fitZoom();
+    view.x = (width - page[0] * view.zoom) / 2;
+    view.y = (height - page[1] * view.zoom) / 2;
+    fitted = true;
+    viewChanged();
+  }
+
+  // Zoom by a factor about a point of the canvas element.
+  function zoomAbout(factor, sx, sy) {
+    const fitting = fitZoom();
+    const zoom = Math.min(fitting * ZOOM_RANGE[1], Math.max(fitting * ZOOM_RANGE[0], view.zoom * factor));
+    const k = zoom / view.zoom;
+    view.x = sx - (sx - view.x) * k;
+    view.y = sy - (sy - view.y) * k;
+    view.zoom = zoom;
+    fitted = false;
+    viewChanged();
+  }
+
+  function panBy(dx, dy) {
+    view.x += dx;
+    view.y += dy;
+    fitted = false;
+    viewChanged();
+  }
+
+  // The host point under a point of the canvas element.
+  function hostAt(sx, sy) {
+    return { h: (sx - view.x) / view.zoom, v: page[1] - (sy - view.y) / view.zoom };
+  }
+
+  // The centre of what the window shows, as the host's view centre: the
+  // page's centre while the page fits, as the view opened.
+  function viewCentre() {
+    if (fitted) return [Math.fround(page[0] / 2), Math.fround(page[1] / 2)];
+    const [width, height] = canvasSize();
+    const { h, v } = hostAt(width / 2, height / 2);
+    return [Math.fround(h), Math.fround(v)];
+  }
+
+  function viewChanged() {
+    viewMoved = performance.now();
+    showCounts();
+    placeStage();
+    scheduleOverlay();
+    scheduleRedraw(SETTLE_MS);
+  }
+
+  // The document's picture and the art canvas show what they were drawn
+  // for, moved and scaled to the view now.
+  function placeStage() {
+    if (!drawnView) return;
+    const k = view.zoom / drawnView.zoom;
+    stage.style.transform = `matrix(${k}, 0, 0, ${k}, ${view.x - drawnView.x * k}, ${view.y - drawnView.y * k})`;
+  }
+
+  function sizeCanvases() {
+    const [width, height] = canvasSize();
+    const ratio = window.devicePixelRatio || 1;
+    for (const element of [artCanvas, overlay]) {
+      element.width = Math.max(1, Math.round(width * ratio));
+      element.height = Math.max(1, Math.round(height * ratio));
+      element.style.width = `${width}px`;
+      element.style.height = `${height}px`;
+    }
+  }
+
+  new ResizeObserver(() => {
+    if (!loaded) return;
+    sizeCanvases();
+    if (fitted) fit();
+    else viewChanged();
+    scheduleRedraw(0);
+  }).observe(canvas);
+
+  // ---- The tool's art ----------------------------------------------------------
+  // Per layer, its art in paint order: [palette index, matrix (6 numbers,
+  // the document's user units), transform text, expanded].
+
+  let layers = [];
+  let artCount = 0;       // instances, not expanded art: what instances() lists
+
+  function parseMatrix(transform) {
+    const numbers = transform.match(/-?[\d.]+(?:e[-+]?\d+)?/gi);
+    return numbers && numbers.length === 6 ? Float64Array.from(numbers, Number) : new Float64Array([1, 0, 0, 1, 0, 0]);
+  }
+
+  function addArt(list) {
+    let top = layers.length - 1;
+    while (top >= 0 && layers[top].length === 0) top -= 1;
+    let onTop = true;
+    const added = [];
+    for (const [layer, symbol, transform, expanded] of list) {
+      while (layers.length <= layer) layers.push([]);
+      if (layer < top) onTop = false;
+      top = Math.max(top, layer);
+      const item = [symbol, parseMatrix(transform), transform, expanded];
+      layers[layer].push(item);
+      added.push(item);
+      if (!expanded) artCount += 1;
+    }
+    return { added, onTop };
+  }
+
+  // ---- Symbol pictures ---------------------------------------------------------
+
+  const pictures = new Map();  // palette index -> {image, promise, raster, scale, wanted, failed}
+
+  function pictureOf(symbol) {
+    let picture = pictures.get(symbol);
+    if (!picture) {
+      const image = new Image();
+      picture = { image, raster: null, scale: 0, wanted: 0, failed: false, maxScale: 0 };
+      picture.promise = new Promise((resolve) => {
+        image.onload = () => resolve();
+        image.onerror = () => {
+          picture.failed = true;
+          resolve();
+        };
+      });
+      image.src = `/api/symbol-image?index=${symbol}`;
+      pictures.set(symbol, picture);
+    }
+    return picture;
+  }
+
+  // Pixels per unit of the symbol's box that an instance of this scale
+  // needs at the view's zoom.
+  function neededScale(picture, symbol, instanceScale) {
+    const [, , w, h] = palette[symbol].box;
+    const pageScale = Math.max(page[0] / viewBox[2], page[1] / viewBox[3]);
+    const wanted = view.zoom * (window.devicePixelRatio || 1) * pageScale * Math.max(instanceScale, 1e-3);
+    const limit = RASTER_MAX / Math.max(w, h, 1e-6);
+    return Math.min(limit, 2 ** Math.ceil(Math.log2(Math.max(wanted, 1e-3))));
+  }
+
+  // Rasterise a picture at this scale; resolves when done.
+  async function raster(symbol, scale) {
+    const picture = pictureOf(symbol);
+    await picture.promise;
+    if (picture.failed || picture.scale === scale) return;
+    const [, , w, h] = palette[symbol].box;
+    const width = Math.max(1, Math.ceil(w * scale));
+    const height = Math.max(1, Math.ceil(h * scale));
+    const target = document.createElement('canvas');
+    target.width = width;
+    target.height = height;
+    target.getContext('2d').drawImage(picture.image, 0, 0, width, height);
+    picture.raster = target;
+    picture.scale = scale;
+  }
+
+  // The rasters the art needs at the view's zoom, made; true when any had
+  // to be made again.
+  async function prepareRasters() {
+    const scales = new Map();
+    for (const layer of layers) {
+      for (const [symbol, m] of layer) {
+        const s = Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+        if (!(scales.get(symbol) >= s)) scales.set(symbol, s);
+      }
+    }
+    const jobs = [];
+    for (const [symbol, s] of scales) {
+      const picture = pictureOf(symbol);
+      picture.maxScale = Math.max(picture.maxScale, s);
+      const needed = neededScale(picture, symbol, picture.maxScale);
+      if (picture.scale !== needed) jobs.push(raster(symbol, needed));
+    }
+    await Promise.all(jobs);
+    return jobs.length > 0;
+  }
+
+  // ---- Drawing -----------------------------------------------------------------
+
+  // The canvas pixel transform of the document's user units at a view.
+  function baseMatrix(at) {
+    const ratio = window.devicePixelRatio || 1;
+    const sx = page[0] / viewBox[2];
+    const sy = page[1] / viewBox[3];
+    const k = at.zoom * ratio;
+    return [k * sx, k * sy, ratio * at.x - k * sx * viewBox[0], ratio * at.y - k * sy * viewBox[1]];
+  }
+
+  // One art object on a 2D context whose view is `base`; false when its
+  // picture is not ready.
+  function drawItem(context, base, width, height, [symbol, m]) {
+    const picture = pictures.get(symbol);
+    if (!picture || !picture.raster) return picture ? picture.failed : false;
+    const [ax, ay, bx, by] = base;
+    const a = ax * m[0];
+    const b = ay * m[1];
+    const c = ax * m[2];
+    const d = ay * m[3];
+    const e = ax * m[4] + bx;
+    const f = ay * m[5] + by;
+    const [x, y, w, h] = palette[symbol].box;
+    // Off the canvas: nothing to draw.
+    const cx = a * (x + w / 2) + c * (y + h / 2) + e;
+    const cy = b * (x + w / 2) + d * (y + h / 2) + f;
+    const r = (Math.abs(a) + Math.abs(b) + Math.abs(c) + Math.abs(d)) * (w + h) / 2;
+    if (cx + r < 0 || cy + r < 0 || cx - r > width || cy - r > height) return true;
+    context.setTransform(a, b, c, d, e, f);
+    context.drawImage(picture.raster, x, y, w, h);
+    return true;
+  }
+
+  // The whole art, drawn again for the view now: in slices, on a canvas
+  // of its own, shown when it is done. A newer redraw stops an older one.
+  let redrawTimer = null;
+  let redrawing = null;
+  let redrawNeeded = false;
+
+  function scheduleRedraw(delay) {
+    redrawNeeded = true;
+    clearTimeout(redrawTimer);
+    redrawTimer = setTimeout(() => {
+      redrawTimer = null;
+      redraw();
+    }, delay);
+  }
+
+  async function redraw() {
+    if (!loaded) return;
+    const run = {};
+    redrawing = run;
+    redrawNeeded = false;
+    await prepareRasters();
+    if (redrawing !== run) return;
+    const at = { ...view };
+    sliceStart = performance.now();
+    const target = document.createElement('canvas');
+    target.width = artCanvas.width;
+    target.height = artCanvas.height;
+    const context = target.getContext('2d');
+    const base = baseMatrix(at);
+    let missing = false;
+    for (let l = 0; l < layers.length; l += 1) {
+      const layer = layers[l];
+      for (let i = 0; i < layer.length; i += 1) {
+        if (!drawItem(context, base, target.width, target.height, layer[i])) missing = true;
+        if ((i & 255) === 255 && performance.now() - sliceStart > SLICE_MS) {
+          await nextFrame();
+          if (redrawing !== run) return;
+        }
+      }
+    }
+    // Shown: the art canvas holds the drawing at this view.
+    artContext.setTransform(1, 0, 0, 1, 0, 0);
+    artContext.clearRect(0, 0, artCanvas.width, artCanvas.height);
+    artContext.drawImage(target, 0, 0);
+    drawnView = at;
+    placeDocument(at);
+    placeStage();
+    redrawing = null;
+    if (missing) scheduleRedraw(SETTLE_MS);
+    frameDrawn();
+  }
+
+  let sliceStart = performance.now();
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    sliceStart = performance.now();
+    resolve();
+  }));
+
+  function placeDocument(at) {
+    Object.assign(backdrop.style, {
+      left: `${at.x}px`, top: `${at.y}px`, width: `${page[0] * at.zoom}px`, height: `${page[1] * at.zoom}px`,
+    });
+    const sheet = $('sheet');
+    Object.assign(sheet.style, {
+      left: `${at.x}px`, top: `${at.y}px`, width: `${page[0] * at.zoom}px`, height: `${page[1] * at.zoom}px`,
+    });
+  }
+
+  // New art on top of what is drawn: drawn now onto the shown canvas (at
+  // the view it holds); art under other art, or a picture not ready, asks
+  // for the whole to be drawn again.
+  async function drawAdded({ added, onTop }) {
+    if (!onTop) {
+      scheduleRedraw(0);
+      return;
+    }
+    // A symbol drawn for the first time, or larger than its picture was
+    // made for, gets its picture first.
+    const jobs = [];
+    for (const [symbol, m] of added) {
+      const picture = pictureOf(symbol);
+      const s = Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+      if (s <= picture.maxScale && picture.raster) continue;
+      picture.maxScale = Math.max(picture.maxScale, s);
+      const needed = neededScale(picture, symbol, picture.maxScale);
+      if (!picture.raster || needed > picture.scale) jobs.push(raster(symbol, needed));
+    }
+    await Promise.all(jobs);
+    // The first drawing, under way, draws them.
+    if (!drawnView) return;
+    const base = baseMatrix(drawnView);
+    for (const item of added) drawItem(artContext, base, artCanvas.width, artCanvas.height, item);
+  }
+
+  // The next frame shows what was drawn: the events it answers have their
+  // time from event to frame.
+  function frameDrawn() {
+    if (waitingFrame.length === 0) return;
+    const stamps = waitingFrame;
+    waitingFrame = [];
+    requestAnimationFrame(() => {
+      const now = performance.now();
+      for (const stamp of stamps) latencies.push(now - stamp);
+    });
   }
 
   // ---- The painting ------------------------------------------------------------
 
   function applyState(state) {
-    const parsed = new DOMParser().parseFromString(state.svg, 'image/svg+xml');
-    drawing = document.importNode(parsed.documentElement, true);
     page = state.page;
-    const [width, height] = page;
-    const margin = Math.max(width, height) * 0.04;
-    // The page, in points, with a margin round it; the document's own
-    // drawing fills the page rectangle as its viewBox maps it.
-    const svg = svgElement('svg', {
-      id: 'painting',
-      viewBox: `${-margin} ${-margin} ${width + 2 * margin} ${height + 2 * margin}`,
-    });
-    svg.appendChild(svgElement('rect', { class: 'page', x: 0, y: 0, width, height }));
-    for (const name of ['width', 'height', 'viewBox', 'preserveAspectRatio', 'x', 'y']) drawing.removeAttribute(name);
-    drawing.setAttribute('width', width);
-    drawing.setAttribute('height', height);
-    drawing.setAttribute('viewBox', state.viewBox.join(' '));
-    drawing.setAttribute('preserveAspectRatio', 'none');
-    drawing.setAttribute('overflow', 'visible');
-    // The libraries' symbols, for the palette and for art to come.
-    if (state.libraries) {
-      const libraries = new DOMParser().parseFromString(
-        `<svg xmlns="${SVG_NS}" xmlns:xlink="${XLINK_NS}">${state.libraries}</svg>`, 'image/svg+xml');
-      for (const defs of [...libraries.documentElement.children]) drawing.insertBefore(document.importNode(defs, true), drawing.firstChild);
-    }
-    svg.appendChild(drawing);
-    layers = [];
+    viewBox = state.viewBox;
     palette = state.palette;
-    canvas.replaceChildren(svg);
-    root = svg;
+    sections = state.sections;
     mark = state.mark;
-    painted = [];
-    for (const [, symbol, transform, expanded] of state.art) {
-      if (!expanded) painted.push({ href: `#${palette[symbol].id}`, transform });
+    layers = [];
+    artCount = 0;
+    const firstLoad = !loaded;
+    loaded = true;
+    if (firstLoad) {
+      sizeCanvases();
+      fit();
+      if (state.document) backdrop.src = `/api/document?v=${Date.now()}`;
+      else backdrop.removeAttribute('src');
+      showPalette();
     }
-    showPalette();
+    addArt(state.art);
     applyStatus(state.status);
     showCursor(state.cursor);
     if (state.dialog) showDialog(state.dialog);
     else hideDialog();
     showCounts();
+    return (async () => {
+      redrawing = null;
+      clearTimeout(redrawTimer);
+      await redraw();
+      if (firstLoad) {
+        if (state.document && !backdrop.complete) await new Promise((resolve) => {
+          backdrop.onload = resolve;
+          backdrop.onerror = resolve;
+        });
+        readyNow = true;
+      }
+    })();
   }
 
   async function loadState() {
-    applyState(await api('GET', '/api/state'));
-  }
-
-  // The group that shows a layer's new art: above the document, and above
-  // the groups of the layers below it.
-  function layerGroup(index) {
-    while (layers.length <= index) {
-      const group = svgElement('g', { 'data-kadrelle-new': layers.length });
-      drawing.appendChild(group);
-      layers.push(group);
-    }
-    return layers[index];
+    await applyState(await api('GET', '/api/state'));
   }
 
   // Art that the server painted since this page's mark, drawn on top of its
   // layer; a change that cannot be drawn so loads the whole painting.
   async function applyChanges(changes) {
-    // A symbol whose definition this page does not have yet (a library's,
-    // used for the first time) comes with the whole painting.
-    const missing = changes.art && changes.art.some(([, symbol]) => !document.getElementById(palette[symbol].id));
-    if (changes.full || missing) {
+    if (changes.full) {
       await loadState();
       return;
     }
-    let layer = -1;
-    let batch = null;
-    const flushBatch = () => {
-      if (batch) layerGroup(layer).appendChild(batch);
-    };
-    for (const [index, symbol, transform, expanded] of changes.art) {
-      if (index !== layer) {
-        flushBatch();
-        layer = index;
-        batch = document.createDocumentFragment();
-      }
-      batch.appendChild(expanded ? expandedArt(symbol, transform) : instance(symbol, transform));
-      if (!expanded) painted.push({ href: `#${palette[symbol].id}`, transform });
-    }
-    flushBatch();
+    const added = addArt(changes.art);
     mark = changes.mark;
     showCounts();
-  }
-
-  // A <use> as the server's SVG writes it: a symbol with a viewBox gets
-  // its drawn size.
-  function useOf(symbol, attributes = {}) {
-    const { id, size } = palette[symbol];
-    const use = svgElement('use', { href: `#${id}`, ...attributes });
-    use.setAttributeNS(XLINK_NS, 'xlink:href', `#${id}`);
-    if (size) {
-      use.setAttribute('width', size[0]);
-      use.setAttribute('height', size[1]);
+    await drawAdded(added);
+    if (changes.more) {
+      const query = new URLSearchParams({ epoch: mark.epoch, art: mark.art, layers: mark.layers });
+      const reply = await api('GET', `/api/changes?${query}`);
+      await applyChanges(reply.changes);
     }
-    return use;
-  }
-
-  function instance(symbol, transform) {
-    return useOf(symbol, { transform });
-  }
-
-  // An expanded instance: a copy of the symbol's own drawing, fitted as
-  // the symbol fits it.
-  function expandedArt(symbol, transform) {
-    const group = svgElement('g', { transform });
-    const source = document.getElementById(palette[symbol].id);
-    let target = group;
-    const { size } = palette[symbol];
-    if (size && source.getAttribute('viewBox')) {
-      target = svgElement('svg', { overflow: 'visible', width: size[0], height: size[1],
-        viewBox: source.getAttribute('viewBox') });
-      const aspect = source.getAttribute('preserveAspectRatio');
-      if (aspect) target.setAttribute('preserveAspectRatio', aspect);
-      group.appendChild(target);
-    }
-    for (const child of source.children) {
-      const copy = child.cloneNode(true);
-      copy.removeAttribute('id');
-      for (const inner of copy.querySelectorAll('[id]')) inner.removeAttribute('id');
-      target.appendChild(copy);
-    }
-    return group;
   }
 
   function showCounts() {
     const count = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
-    $('counts').textContent = `${count(painted.length, 'instance')} · ${count(status.strokes, 'stroke')}`;
+    $('counts').textContent = `${count(artCount, 'instance')} · ${count(status.strokes, 'stroke')}`;
+    $('zoom').textContent = loaded ? `${Math.round((view.zoom / fitZoom()) * 100)} % of the fitted page` : '';
   }
 
   function applyStatus(next) {
     status = next;
+    settings = status.settings || settings;
     $('undo').disabled = status.strokes === 0;
+    $('redo').disabled = !status.redo;
     $('clear').disabled = status.strokes === 0;
-    for (const [index, button] of [...$('palette').querySelectorAll('button')].entries())
-      button.setAttribute('aria-pressed', String(index === status.selectedSymbol));
+    for (const button of $('palette').querySelectorAll('button[data-index]'))
+      button.setAttribute('aria-pressed', String(Number(button.dataset.index) === status.selectedSymbol));
     $('palette-note').textContent = status.selectedSymbol === null
-      ? 'No symbol selected: the tool paints the first one.' : '';
+      ? 'No symbol selected: the tool paints the first one.' : `Painting with ${palette[status.selectedSymbol].name}.`;
     showCounts();
+    scheduleOverlay();
   }
 
   // ---- The palette -------------------------------------------------------------
+  // A grid of the symbols' pictures by section (the document's, then each
+  // library's), each named by its title or id; pictures load as they
+  // scroll into sight.
 
   function showPalette() {
     const list = $('palette');
-    list.replaceChildren();
-    palette.forEach(({ name }, index) => {
+    const groups = sections.map((name) => {
+      const section = document.createElement('section');
+      const heading = document.createElement('h3');
+      heading.textContent = name;
+      const grid = document.createElement('div');
+      grid.className = 'grid';
+      section.append(heading, grid);
+      return { section, grid, count: 0 };
+    });
+    palette.forEach(({ name, id, section }, index) => {
       const button = document.createElement('button');
       button.type = 'button';
-      button.title = 'Click to select; click again to select none';
-      const preview = svgElement('svg');
-      const use = useOf(index);
-      preview.appendChild(use);
+      button.dataset.index = index;
+      button.dataset.search = `${name} ${id}`.toLowerCase();
+      button.title = `${name}${name === id ? '' : ` (${id})`}: click to select; click again to select none`;
+      const image = document.createElement('img');
+      image.loading = 'lazy';
+      image.decoding = 'async';
+      image.alt = '';
+      image.src = `/api/symbol-image?index=${index}`;
       const label = document.createElement('span');
       label.textContent = name;
-      button.append(preview, label);
-      button.addEventListener('click', () => chooseSymbol(index));
-      const item = document.createElement('li');
-      item.appendChild(button);
-      list.appendChild(item);
-      const box = use.getBBox();
-      if (box.width > 0 && box.height > 0)
-        preview.setAttribute('viewBox', `${box.x} ${box.y} ${box.width} ${box.height}`);
+      button.append(image, label);
+      const group = groups[section] || groups[0];
+      group.grid.appendChild(button);
+      group.count += 1;
     });
+    list.replaceChildren(...groups.filter((group) => group.count > 0).map((group) => group.section));
+    filterPalette();
   }
+
+  // Only the symbols whose name or id holds what the search field holds.
+  function filterPalette() {
+    const words = $('palette-search').value.trim().toLowerCase().split(/\s+/).filter(Boolean);
+    let shown = 0;
+    for (const section of $('palette').children) {
+      let any = false;
+      for (const button of section.querySelectorAll('button')) {
+        const match = words.every((word) => button.dataset.search.includes(word));
+        button.hidden = !match;
+        any = any || match;
+        if (match) shown += 1;
+      }
+      section.hidden = !any;
+    }
+    $('palette-count').textContent = words.length === 0 ? `${palette.length} symbols` : `${shown} of ${palette.length} symbols`;
+  }
+  $('palette-search').addEventListener('input', filterPalette);
+
+  $('palette').addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-index]');
+    if (button) chooseSymbol(Number(button.dataset.index));
+  });
 
   async function chooseSymbol(index) {
     try {
@@ -263,39 +586,170 @@
     }
   }
 
+  // ---- The brush outline and the guides ----------------------------------------
+
+  let pointer = null;     // where the pointer is over the canvas element, or null
+  let guidesShown = true;
+  let strokeStart = null; // host points: the stroke under way's first, the last stroke's last
+  let lastPoint = null;
+  let overlayQueued = false;
+
+  function scheduleOverlay() {
+    if (overlayQueued) return;
+    overlayQueued = true;
+    requestAnimationFrame(() => {
+      overlayQueued = false;
+      drawOverlay();
+    });
+  }
+
+  function drawOverlay() {
+    const context = overlayContext;
+    const ratio = window.devicePixelRatio || 1;
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.clearRect(0, 0, overlay.width, overlay.height);
+    if (!loaded || !window.KadrelleBrush) return;
+    // Host points to the overlay's pixels.
+    context.setTransform(ratio * view.zoom, 0, 0, -ratio * view.zoom, ratio * view.x, ratio * (view.y + page[1] * view.zoom));
+    const pixel = 1 / (ratio * view.zoom);
+    const path = (points, closed) => {
+      context.beginPath();
+      points.forEach(([h, v], i) => (i === 0 ? context.moveTo(h, v) : context.lineTo(h, v)));
+      if (closed) context.closePath();
+    };
+    const centres = { view: viewCentre(), page: [page[0] / 2, page[1] / 2], start: strokeStart, last: lastPoint };
+    if (guidesShown) {
+      const guides = window.KadrelleBrush.guides(settings, centres, page);
+      context.lineWidth = pixel;
+      context.strokeStyle = 'rgba(214, 40, 120, 0.8)';
+      context.setLineDash([6 * pixel, 4 * pixel]);
+      for (const { from, to } of guides.lines) {
+        path([from, to], false);
+        context.stroke();
+      }
+      context.setLineDash([]);
+      context.fillStyle = 'rgba(214, 40, 120, 0.9)';
+      for (const { at: [h, v] } of guides.points) {
+        context.beginPath();
+        context.arc(h, v, 4 * pixel, 0, 2 * Math.PI);
+        context.fill();
+      }
+      $('guides-label').textContent = guides.label;
+    } else {
+      $('guides-label').textContent = 'Guides hidden (G shows them)';
+    }
+    if (!pointer || dialog) return;
+    const at = hostAt(pointer.x, pointer.y);
+    const selected = status.selectedSymbol ?? 0;
+    const symbol = palette[selected] && palette[selected].extent;
+    const outline = window.KadrelleBrush.outline(settings, [at.h, at.v], pointer.pressure ?? 1,
+      { symbol: symbol && symbol[0] > 0 ? symbol : undefined, centres, page });
+    const shapes = [
+      ...outline.dab.map((shape) => ({ ...shape, colour: 'rgba(20, 90, 200, 0.9)' })),
+      ...outline.brush.map((shape) => ({ ...shape, colour: 'rgba(10, 10, 10, 0.85)' })),
+    ];
+    for (const { points, closed, dashed, colour } of shapes) {
+      context.setLineDash(dashed ? [4 * pixel, 3 * pixel] : []);
+      // A light edge under a dark one: seen on any colour.
+      path(points, closed);
+      context.lineWidth = 3 * pixel;
+      context.strokeStyle = 'rgba(255, 255, 255, 0.7)';
+      context.stroke();
+      context.lineWidth = pixel;
+      context.strokeStyle = colour;
+      context.stroke();
+    }
+    context.setLineDash([]);
+  }
+
+  // For tests: what the outline shows, in host points.
+  function outlineNow() {
+    if (!pointer || !window.KadrelleBrush) return null;
+    const at = hostAt(pointer.x, pointer.y);
+    const selected = status.selectedSymbol ?? 0;
+    const symbol = palette[selected] && palette[selected].extent;
+    return window.KadrelleBrush.outline(settings, [at.h, at.v], pointer.pressure ?? 1,
+      { symbol: symbol && symbol[0] > 0 ? symbol : undefined,
+        centres: { view: viewCentre(), page: [page[0] / 2, page[1] / 2], start: strokeStart, last: lastPoint }, page });
+  }
+
   // ---- The tool ----------------------------------------------------------------
 
+  function elementPoint(event) {
+    const rect = canvas.getBoundingClientRect();
+    return { x: event.clientX - rect.left, y: event.clientY - rect.top };
+  }
+
   function pointAt(event, pen) {
-    const at = new DOMPoint(event.clientX, event.clientY).matrixTransform(root.getScreenCTM().inverse());
-    const point = { h: at.x, v: page[1] - at.y };
+    const { x, y } = elementPoint(event);
+    const { h, v } = hostAt(x, y);
+    const point = { h, v };
     point.pressure = pen ? Math.max(0, Math.min(255, Math.round(event.pressure * 255))) : 255;
     if (held.size > 0) point.modifiers = [...held];
     return point;
   }
 
+  // Panning: with the middle button, or the left with the space bar held.
+  let panning = null;
+  let spaceHeld = false;
+
   canvas.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0 || stroke || !root || dialog) return;
+    if (!loaded || dialog) return;
+    if (event.button === 1 || (event.button === 0 && spaceHeld)) {
+      event.preventDefault();
+      canvas.setPointerCapture(event.pointerId);
+      panning = { pointerId: event.pointerId, x: event.clientX, y: event.clientY };
+      canvas.classList.add('panning');
+      return;
+    }
+    if (event.button !== 0 || stroke) return;
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
     const pen = event.pointerType === 'pen';
     stroke = { pointerId: event.pointerId, pen };
-    queue.push({ down: pointAt(event, pen), pen });
+    const down = pointAt(event, pen);
+    strokeStart = [down.h, down.v];
+    queue.push({ event: { down, pen, view: viewCentre() }, stamp: event.timeStamp });
+    scheduleOverlay();
     send();
   });
 
   canvas.addEventListener('pointermove', (event) => {
+    const at = elementPoint(event);
+    pointer = { x: at.x, y: at.y, pressure: event.pointerType === 'pen' && event.buttons ? event.pressure : 1 };
+    scheduleOverlay();
+    if (panning && event.pointerId === panning.pointerId) {
+      panBy(event.clientX - panning.x, event.clientY - panning.y);
+      panning.x = event.clientX;
+      panning.y = event.clientY;
+      return;
+    }
     if (!stroke || event.pointerId !== stroke.pointerId || stroke.refused) return;
     const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
-    for (const move of moves.length > 0 ? moves : [event]) queue.push({ drag: pointAt(move, stroke.pen) });
+    for (const move of moves.length > 0 ? moves : [event]) {
+      const drag = pointAt(move, stroke.pen);
+      lastPoint = [drag.h, drag.v];
+      queue.push({ event: { drag }, stamp: move.timeStamp });
+    }
     send();
   });
 
+  canvas.addEventListener('pointerleave', () => {
+    pointer = null;
+    scheduleOverlay();
+  });
+
   const endStroke = (event) => {
+    if (panning && event.pointerId === panning.pointerId) {
+      panning = null;
+      canvas.classList.remove('panning');
+      return;
+    }
     if (!stroke || event.pointerId !== stroke.pointerId) return;
     const { refused } = stroke;
     stroke = null;
     if (refused) return;
-    queue.push({ up: null });
+    queue.push({ event: { up: null }, stamp: event.timeStamp });
     send();
   };
   // A page hidden or closed mid-stroke releases the mouse where it was: the
@@ -305,7 +759,7 @@
     const { refused } = stroke;
     stroke = null;
     if (refused) return;
-    const events = queue.splice(0);
+    const events = queue.splice(0).map((item) => item.event);
     events.push({ up: null });
     openOnServer = false;
     fetch('/api/pointer', {
@@ -332,6 +786,16 @@
     }
   });
 
+  // The wheel and a pinch (which the browser sends as a wheel with Ctrl)
+  // zoom about the pointer.
+  canvas.addEventListener('wheel', (event) => {
+    if (!loaded || dialog) return;
+    event.preventDefault();
+    const lines = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
+    const { x, y } = elementPoint(event);
+    zoomAbout(Math.exp(-event.deltaY * lines * (event.ctrlKey ? 0.01 : 0.002)), x, y);
+  }, { passive: false });
+
   function showCursor(cursor) {
     cursorShown = cursor;
     canvas.style.cursor = cursor ? `url(${cursor.url}) ${cursor.hot[0]} ${cursor.hot[1]}, crosshair` : '';
@@ -345,19 +809,22 @@
     sending = true;
     try {
       while (queue.length > 0) {
-        const events = queue.splice(0, BATCH);
+        const items = queue.splice(0, BATCH);
+        const events = items.map((item) => item.event);
         try {
           const reply = await api('POST', '/api/pointer', { client, since: mark, events });
           for (const event of events) openOnServer = 'down' in event || (openOnServer && !('up' in event));
+          for (const item of items) waitingFrame.push(item.stamp);
           await applyChanges(reply.changes);
           applyStatus(reply.status);
+          frameDrawn();
         } catch (error) {
           fail(error);
           // The request changed nothing. The rest of this stroke goes
           // nowhere; a stroke the server has under way ends where it was.
-          while (queue.length > 0 && !('down' in queue[0])) queue.shift();
+          while (queue.length > 0 && !('down' in queue[0].event)) queue.shift();
           if (stroke && queue.length === 0) stroke.refused = true;
-          if (openOnServer) queue.unshift({ up: null });
+          if (openOnServer) queue.unshift({ event: { up: null }, stamp: performance.now() });
           openOnServer = false;
         }
       }
@@ -366,33 +833,80 @@
     }
   }
 
+  // ---- Keys --------------------------------------------------------------------
+
   const modifierOf = (event) => MODIFIER_KEYS[event.code];
+  const typing = (event) => event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement;
+
+  // Shortcuts with Ctrl (or Command): what they do.
+  const SHORTCUTS = [
+    { test: (e) => e.code === 'KeyZ' && !e.shiftKey, run: () => undoRedo('/api/undo') },
+    { test: (e) => (e.code === 'KeyZ' && e.shiftKey) || e.code === 'KeyY', run: () => undoRedo('/api/redo') },
+    { test: (e) => e.code === 'KeyO', run: () => openOptions() },
+    { test: (e) => e.code === 'KeyS' && !e.shiftKey, run: () => save('svg') },
+    { test: (e) => e.code === 'KeyS' && e.shiftKey, run: () => save('session') },
+    { test: (e) => e.key === '+' || e.key === '=' || e.code === 'NumpadAdd', run: () => zoomCentre(ZOOM_STEP) },
+    { test: (e) => e.key === '-' || e.code === 'NumpadSubtract', run: () => zoomCentre(1 / ZOOM_STEP) },
+    { test: (e) => e.key === '0' || e.code === 'Numpad0', run: () => fit() },
+  ];
+
+  function zoomCentre(factor) {
+    const [width, height] = canvasSize();
+    zoomAbout(factor, width / 2, height / 2);
+  }
+
   window.addEventListener('keydown', (event) => {
     if (dialog) {
       if (event.key === 'Escape') act({ click: 2 });
       return;
     }
+    if (event.ctrlKey || event.metaKey) {
+      const shortcut = SHORTCUTS.find((s) => s.test(event));
+      if (shortcut && !event.altKey && !(typing(event) && ['KeyZ', 'KeyY'].includes(event.code))) {
+        event.preventDefault();
+        if (!event.repeat || event.key === '+' || event.key === '-' || event.key === '=') shortcut.run();
+      }
+      return;
+    }
+    if (typing(event) || event.altKey) return;
+    if (event.code === 'Space') {
+      event.preventDefault();
+      spaceHeld = true;
+      canvas.classList.add('can-pan');
+      return;
+    }
+    if (event.code === 'KeyG' && !event.repeat) {
+      guidesShown = !guidesShown;
+      scheduleOverlay();
+      return;
+    }
     const modifier = modifierOf(event);
-    if (!modifier || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (!modifier) return;
     held.add(modifier);
     showKeys();
   });
   window.addEventListener('keyup', (event) => {
+    if (event.code === 'Space') {
+      spaceHeld = false;
+      canvas.classList.remove('can-pan');
+    }
     const modifier = modifierOf(event);
     if (modifier && held.delete(modifier)) showKeys();
   });
   window.addEventListener('blur', () => {
     held.clear();
+    spaceHeld = false;
+    canvas.classList.remove('can-pan');
     showKeys();
   });
 
   function showKeys() {
-    for (const item of $('keys').querySelectorAll('li')) item.classList.toggle('on', held.has(item.dataset.modifier));
+    for (const item of $('keys').querySelectorAll('li[data-modifier]')) item.classList.toggle('on', held.has(item.dataset.modifier));
   }
 
   // ---- The options dialog ------------------------------------------------------
 
-  $('options').addEventListener('click', async () => {
+  async function openOptions() {
     try {
       const reply = await api('POST', '/api/options/open');
       showDialog(reply.dialog);
@@ -401,7 +915,8 @@
     } catch (error) {
       fail(error);
     }
-  });
+  }
+  $('options').addEventListener('click', openOptions);
 
   async function act(action) {
     try {
@@ -523,50 +1038,50 @@
     $('dialog-client').replaceChildren();
   }
 
-  // ---- Undo, clear, save -------------------------------------------------------
+  // ---- Undo, redo, clear, save ------------------------------------------------
 
-  for (const [button, path] of [['undo', '/api/undo'], ['clear', '/api/clear']]) {
-    $(button).addEventListener('click', async () => {
-      try {
-        applyState(await api('POST', path));
-        say('');
-      } catch (error) {
-        fail(error);
-      }
-    });
+  async function undoRedo(path) {
+    try {
+      await applyState(await api('POST', path));
+      say('');
+    } catch (error) {
+      fail(error);
+    }
   }
+  $('undo').addEventListener('click', () => undoRedo('/api/undo'));
+  $('redo').addEventListener('click', () => undoRedo('/api/redo'));
+  $('clear').addEventListener('click', () => undoRedo('/api/clear'));
 
-  for (const format of ['svg', 'json', 'session']) {
-    $(`save-${format}`).addEventListener('click', async () => {
-      pending += 1;
-      try {
-        const response = await fetch(`/api/save?format=${format}`);
-        if (!response.ok) {
-          const data = await response.json().catch(() => ({ error: response.statusText }));
-          throw new ApiError(response.status, data.error);
-        }
-        const name = /filename="([^"]+)"/.exec(response.headers.get('Content-Disposition') || '');
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(await response.blob());
-        link.download = name ? name[1] : `kadrelle.${format}`;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-        say(`Saved ${link.download}.`);
-      } catch (error) {
-        fail(error);
-      } finally {
-        pending -= 1;
+  async function save(format) {
+    pending += 1;
+    try {
+      const response = await fetch(`/api/save?format=${format}`);
+      if (!response.ok) {
+        const data = await response.json().catch(() => ({ error: response.statusText }));
+        throw new ApiError(response.status, data.error);
       }
-    });
+      const name = /filename="([^"]+)"/.exec(response.headers.get('Content-Disposition') || '');
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(await response.blob());
+      link.download = name ? name[1] : `kadrelle.${format}`;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      say(`Saved ${link.download}.`);
+    } catch (error) {
+      fail(error);
+    } finally {
+      pending -= 1;
+    }
   }
+  for (const format of ['svg', 'json', 'session']) $(`save-${format}`).addEventListener('click', () => save(format));
 
   // ---- Other pages -------------------------------------------------------------
 
   // What another page changed: its strokes, the palette, the dialog.
   async function poll() {
-    if (!root || sending || pending > 0 || stroke || document.hidden) return;
+    if (!loaded || sending || pending > 0 || stroke || document.hidden) return;
     try {
       const query = new URLSearchParams({ epoch: mark.epoch, art: mark.art, layers: mark.layers });
       const reply = await api('GET', `/api/changes?${query}`);
@@ -586,18 +1101,40 @@
   setInterval(poll, POLL_MS);
 
   // For tests and scripts: the page's own view of itself.
-  const sent = () => root !== null && queue.length === 0 && !sending && pending === 0;
+  const sent = () => loaded && queue.length === 0 && !sending && pending === 0;
+  const drawn = () => readyNow && !redrawing && !redrawNeeded;
   window.kadrelle = {
-    // Every event sent and answered.
-    sent,
+    // The first painting is on screen.
+    ready: () => readyNow,
+    // Every event sent and answered, and what it painted drawn.
+    sent: () => sent() && drawn(),
     // And no stroke under way.
-    idle: () => sent() && stroke === null,
-    instances: () => painted.map((use) => ({ ...use })),
-    // Where the host point (h, v) is on the screen.
-    screenPoint: (h, v) => {
-      const at = new DOMPoint(h, page[1] - v).matrixTransform(root.getScreenCTM());
-      return { x: at.x, y: at.y };
+    idle: () => sent() && drawn() && stroke === null,
+    instances: () => {
+      const list = [];
+      for (const layer of layers) {
+        for (const [symbol, , transform, expanded] of layer) {
+          if (!expanded) list.push({ href: `#${palette[symbol].id}`, transform });
+        }
+      }
+      return list;
     },
+    count: () => artCount,
+    // Milliseconds from each pointer event to the frame that showed what
+    // it painted, since the last call.
+    takeLatencies: () => latencies.splice(0),
+    // Where the host point (h, v) is on the screen, and back.
+    screenPoint: (h, v) => {
+      const rect = canvas.getBoundingClientRect();
+      return { x: rect.left + view.x + h * view.zoom, y: rect.top + view.y + (page[1] - v) * view.zoom };
+    },
+    hostPoint: (x, y) => {
+      const rect = canvas.getBoundingClientRect();
+      return hostAt(x - rect.left, y - rect.top);
+    },
+    view: () => ({ ...view, fitted, centre: viewCentre() }),
+    outline: outlineNow,
+    guidesShown: () => guidesShown,
     cursor: () => cursorShown,
   };
 

@@ -318,8 +318,8 @@ test('a saved session replays with kadrelle paint to the same bytes', async () =
     await openOptions(page);
     await page.selectOption(control(81), { label: ' Dab + Random Symbols Bristles' });
     await closeDialog(page, 1);
-    await page.click('#palette li:nth-child(3) button');
-    await page.waitForSelector('#palette li:nth-child(3) button[aria-pressed="true"]');
+    await page.click('#palette button[data-index="2"]');
+    await page.waitForSelector('#palette button[data-index="2"][aria-pressed="true"]');
     await mouseStroke(page, line(80, 250, 12));
     const beforeLast = (await instances(page)).length;
     await mouseStroke(page, line(80, 150, 12));
@@ -464,8 +464,8 @@ test('a painted page, kept as a picture', async () => {
     await page.selectOption(control(81), { label: ' Dab + Random Symbols Bristles' });
     await closeDialog(page, 1);
     for (const [v, symbol] of [[380, 2], [250, 3], [120, 4]]) {
-      await page.click(`#palette li:nth-child(${symbol}) button`);
-      await page.waitForSelector(`#palette li:nth-child(${symbol}) button[aria-pressed="true"]`);
+      await page.click(`#palette button[data-index="${symbol - 1}"]`);
+      await page.waitForSelector(`#palette button[data-index="${symbol - 1}"][aria-pressed="true"]`);
       const wave = Array.from({ length: 40 }, (_, i) => [60 + i * 17, v + 40 * Math.sin(i / 4)]);
       await penStroke(page, wave);
     }
