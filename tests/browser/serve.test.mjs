@@ -340,6 +340,10 @@ test('a saved session replays with kadrelle paint to the same bytes', async () =
     assert.ok(new Set(pressures).size > 1, `the pen's pressure varies: ${pressures}`);
     assert.ok(session.strokes[1].points.slice(1).every((point) => point.modifiers?.includes('shrink')));
     assert.equal(dragsOfStrokes(session).length, 4, 'the undone stroke is gone');
+    // Readable: the preset by its label, the symbol by its id.
+    const dialogs = session.strokes.filter((entry) => entry.dialog).flatMap((entry) => entry.dialog);
+    assert.deepEqual(dialogs[0], { set: { presetIndex: 'Dab + Random Symbols Bristles' } });
+    assert.ok(session.strokes.some((entry) => entry.selectedSymbol === 'blossom'), JSON.stringify(session.strokes));
 
     const replayed = execFileSync(kadrelle, ['paint', '--session', files.session, '-o', '-']);
     assert.ok(replayed.equals(readFileSync(files.svg)), 'the same SVG, byte for byte');
@@ -455,6 +459,181 @@ test("a second page sees what the first paints, and a press on it ends the first
     } finally {
       await other.close();
     }
+  });
+});
+
+// A press and release at a host point: one dab there.
+async function dabAt(page, h, v) {
+  const { x, y } = await page.evaluate(([hh, vv]) => window.kadrelle.screenPoint(hh, vv), [h, v]);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.up();
+  await idle(page);
+}
+
+async function viewNow(page) {
+  await page.waitForFunction(() => window.kadrelle.idle());
+  return page.evaluate(() => window.kadrelle.view());
+}
+
+test('zoomed and panned, the pointer paints at the page point under it, and the host sees the view', async () => {
+  await withPage([], async (page, server) => {
+    const fitted = await viewNow(page);
+    const steps = [
+      ['fitted', async () => {}],
+      ['Ctrl + twice', async () => {
+        await page.keyboard.press('Control+Equal');
+        await page.keyboard.press('Control+Equal');
+      }],
+      ['the wheel, about a point', async () => {
+        const { x, y } = await page.evaluate(() => window.kadrelle.screenPoint(300, 200));
+        await page.mouse.move(x, y);
+        await page.mouse.wheel(0, -300);
+      }],
+      ['space-drag', async () => {
+        const box = await page.locator('#canvas').boundingBox();
+        await page.mouse.move(box.x + 300, box.y + 300);
+        await page.keyboard.down('Space');
+        await page.mouse.down();
+        await page.mouse.move(box.x + 220, box.y + 260, { steps: 4 });
+        await page.mouse.up();
+        await page.keyboard.up('Space');
+      }],
+    ];
+    const targets = [[120, 300], [200, 250], [320, 180], [260, 120]];
+    const views = [];
+    for (const [i, [name, step]] of steps.entries()) {
+      await step();
+      const view = await viewNow(page);
+      views.push(view);
+      const [h, v] = targets[i];
+      await dabAt(page, h, v);
+      const session = JSON.parse(await saved(server, 'session'));
+      const strokes = session.strokes.filter((entry) => entry.points);
+      const [ph, pv] = strokes.at(-1).points[0];
+      const tolerance = 0.51 / view.zoom + 1e-3;
+      assert.ok(Math.abs(ph - h) <= tolerance && Math.abs(pv - v) <= tolerance,
+        `${name}: pressed at (${h}, ${v}), the host got (${ph}, ${pv}) at zoom ${view.zoom}`);
+      const state = JSON.parse((await server.api('GET', '/api/state')).text);
+      // The server writes the float's shortest text; the page has its exact value.
+      assert.deepEqual(state.status.view.map(Math.fround), view.centre,
+        `${name}: the host's view centre is the visible centre`);
+    }
+    assert.ok(views[1].zoom > fitted.zoom * 1.5 && views[2].zoom > views[1].zoom, 'zoomed in');
+    assert.ok(views[3].x !== views[2].x && views[3].zoom === views[2].zoom, 'panned, not zoomed');
+    // Ctrl 0 fits the page again, with the page's centre as the host's.
+    await page.keyboard.press('Control+Digit0');
+    const again = await viewNow(page);
+    assert.equal(again.zoom, fitted.zoom);
+    assert.deepEqual(again.centre, fitted.centre);
+  });
+});
+
+test('undo and redo by keyboard, and buttons that say whether each can be done', async () => {
+  await withPage([], async (page) => {
+    const disabled = () => page.evaluate(() => ({
+      undo: document.getElementById('undo').disabled, redo: document.getElementById('redo').disabled,
+    }));
+    assert.deepEqual(await disabled(), { undo: true, redo: true });
+    await mouseStroke(page, line(80, 300, 8));
+    const first = await instances(page);
+    await mouseStroke(page, line(80, 200, 8));
+    const both = await instances(page);
+    assert.ok(both.length > first.length);
+    const steps = [
+      ['Control+z', first, { undo: false, redo: false }],
+      ['Control+z', [], { undo: true, redo: false }],
+      ['Control+Shift+Z', first, { undo: false, redo: false }],
+      ['Control+y', both, { undo: false, redo: true }],
+      ['Control+z', first, { undo: false, redo: false }],
+    ];
+    for (const [keys, expected, buttons] of steps) {
+      await page.keyboard.press(keys);
+      await page.waitForFunction((count) => window.kadrelle.instances().length === count, expected.length);
+      await idle(page);
+      assert.deepEqual(await instances(page), expected, keys);
+      assert.deepEqual(await disabled(), buttons, keys);
+    }
+    // A new stroke: what was undone cannot come back.
+    await mouseStroke(page, line(80, 100, 4));
+    assert.equal((await disabled()).redo, true);
+  });
+});
+
+test("the brush outline shows the brush's size and the dab's; the guides show the mirror's axis", async () => {
+  const cases = [
+    { settings: { bristlesPerDab: 10, brushWidth: 60, brushHeight: 30, mirrorMode: 1 }, size: [30, 60] },
+    { settings: { bristlesPerDab: 10, brushWidth: 100, brushHeight: 24, mirrorMode: 0 }, size: [24, 100] },
+  ];
+  for (const { settings, size } of cases) {
+    const dir = mkdtempSync(path.join(scratch, 'outline-'));
+    const file = path.join(dir, 'session.json');
+    writeFileSync(file, JSON.stringify({ settings, strokes: [] }));
+    await withPage(['--session', file], async (page) => {
+      const { x, y } = await page.evaluate(() => window.kadrelle.screenPoint(200, 150));
+      await page.mouse.move(x, y);
+      await page.waitForFunction(() => window.kadrelle.outline() !== null);
+      const outline = await page.evaluate(() => window.kadrelle.outline());
+      const points = outline.brush.flatMap((shape) => shape.points);
+      const hs = points.map(([h]) => h);
+      const vs = points.map(([, v]) => v);
+      const near = (a, b) => Math.abs(a - b) < 0.02;
+      assert.ok(near(Math.max(...hs) - Math.min(...hs), size[0]) && near(Math.max(...vs) - Math.min(...vs), size[1]),
+        `brush ${JSON.stringify(settings)}: ${Math.max(...hs) - Math.min(...hs)} x ${Math.max(...vs) - Math.min(...vs)}`);
+      assert.ok(near((Math.max(...hs) + Math.min(...hs)) / 2, 200) && near((Math.max(...vs) + Math.min(...vs)) / 2, 150),
+        'round the pointer');
+      assert.ok(outline.dab.length > 0, 'the dab too');
+      const label = await page.textContent('#guides-label');
+      assert.equal(label, settings.mirrorMode === 1 ? 'Reflected about vertical view center' : 'No mirror / reflection');
+      await page.keyboard.press('g');
+      await page.waitForFunction(() => /Guides hidden/.test(document.getElementById('guides-label').textContent));
+      assert.equal(await page.evaluate(() => window.kadrelle.guidesShown()), false);
+    });
+  }
+});
+
+test('the palette of a 1 624-symbol library: a section of its own, and search', async () => {
+  const library = '/usr/share/inkscape/symbols/emojione.svg';
+  if (!existsSync(library)) return;
+  await withPage(['--symbols', library], async (page) => {
+    const headings = await page.$$eval('#palette h3', (list) => list.map((h) => h.textContent));
+    assert.deepEqual(headings, ['This document', 'emojione.svg']);
+    const total = await page.locator('#palette button').count();
+    assert.ok(total > 1600, `${total} symbols`);
+    // Named by their titles (code points here), found by title or id.
+    await page.fill('#palette-search', '1f60');
+    const shown = await page.$$eval('#palette button:not([hidden])', (list) => list.map((b) => b.dataset.search));
+    assert.ok(shown.length > 0 && shown.length < total, `${shown.length} of ${total}`);
+    assert.ok(shown.every((text) => text.includes('1f60')));
+    assert.equal(await page.textContent('#palette-count'), `${shown.length} of ${total} symbols`);
+    // A found symbol paints, its picture drawn as the output draws it.
+    const index = await page.$eval('#palette button:not([hidden])', (b) => Number(b.dataset.index));
+    await page.click(`#palette button[data-index="${index}"]`);
+    await page.waitForSelector(`#palette button[data-index="${index}"][aria-pressed="true"]`);
+    await mouseStroke(page, line(100, 200, 5));
+    const painted = await instances(page);
+    assert.ok(painted.length > 0);
+    await page.fill('#palette-search', 'no symbol is called this');
+    assert.equal(await page.locator('#palette button:not([hidden])').count(), 0);
+  });
+});
+
+test('a document whose symbols carry event handlers and foreignObject runs nothing in the page', async () => {
+  const dir = mkdtempSync(path.join(scratch, 'scripted-'));
+  const file = path.join(dir, 'scripted.svg');
+  writeFileSync(file, `<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" onload="window.ran='root'">
+  <symbol id="spark" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#c33">
+    <animate attributeName="r" from="4" to="5" dur="1s" onbegin="window.ran='animate'"/></circle>
+    <foreignObject width="10" height="10"><img xmlns="http://www.w3.org/1999/xhtml" src="x" onerror="window.ran='img'"/></foreignObject>
+    <script>window.ran = 'script'</script></symbol>
+  <a href="javascript:window.ran='link'"><rect x="10" y="10" width="50" height="50" fill="#39c"/></a>
+</svg>`);
+  await withPage(['--document', file], async (page) => {
+    await mouseStroke(page, line(100, 150, 6));
+    assert.ok((await instances(page)).length > 0);
+    await page.click('#canvas', { position: { x: 5, y: 5 } }).catch(() => {});
+    await idle(page);
+    assert.equal(await page.evaluate(() => window.ran), undefined);
   });
 });
 
