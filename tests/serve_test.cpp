@@ -546,6 +546,43 @@ TEST_F(ServeTest, EverySymbolHasAPictureDrawnAsTheOutputDrawsIt)
     EXPECT_EQ(Call("GET", "/api/symbol-image").status, 400);
 }
 
+// A heavy brush paints more in one go than one reply carries: the rest
+// comes in further replies from where the last ended, never as a reload.
+TEST(ServeChangesTest, ALargeChangeComesInPartsInPaintOrder)
+{
+    kadrelle::Session session = SmallDocument();
+    session.settings = {{"bristlesPerDab", 500}, {"mirrorMode", 12}};
+    ServeSession live(session);
+    const auto call = [&live](const std::string& method, const std::string& path, const std::string& body,
+                              std::map<std::string, std::string> query = {}) {
+        const ApiReply reply = live.Handle(ApiRequest{method, path, std::move(query), body});
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return Json::parse(reply.body);
+    };
+    const Json start = call("GET", "/api/state", "")["mark"];
+    std::vector<Json> events = {Down(Point(60, 150))};
+    for (int i = 1; i <= 14; ++i) events.push_back(Drag(Point(60.0f + 8.0f * static_cast<float>(i), 150)));
+    events.push_back(Up());
+    call("POST", "/api/pointer", Json({{"client", "p"}, {"since", start}, {"events", events}}).dump());
+    const Json everything = call("GET", "/api/state", "")["art"];
+    ASSERT_GT(everything.size(), 50000u) << "the brush paints more than one reply carries";
+
+    Json mark = start;
+    Json pieces = Json::array();
+    std::vector<std::size_t> sizes;
+    for (int reply = 0; reply < 10; ++reply) {
+        const Json changes = call("GET", "/api/changes", "",
+                                  {{"epoch", mark["epoch"].dump()}, {"art", mark["art"].dump()}, {"layers", mark["layers"].dump()}})["changes"];
+        ASSERT_FALSE(changes.contains("full"));
+        sizes.push_back(changes["art"].size());
+        for (const Json& art : changes["art"]) pieces.push_back(art);
+        mark = changes["mark"];
+        if (!changes.value("more", false)) break;
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{50000, everything.size() - 50000}));
+    EXPECT_EQ(pieces, everything) << "the parts together are the painting, in paint order";
+}
+
 TEST_F(ServeTest, AnotherPagesPressEndsTheStrokeUnderWay)
 {
     ASSERT_EQ(Paint({Down(Point(10, 10)), Drag(Point(20, 10))}, "first").status, 200);

@@ -714,6 +714,12 @@
     send();
   });
 
+  // The middle button pans here, neither scrolls nor pastes.
+  canvas.addEventListener('mousedown', (event) => {
+    if (event.button === 1) event.preventDefault();
+  });
+  canvas.addEventListener('auxclick', (event) => event.preventDefault());
+
   canvas.addEventListener('pointermove', (event) => {
     const at = elementPoint(event);
     pointer = { x: at.x, y: at.y, pressure: event.pointerType === 'pen' && event.buttons ? event.pressure : 1 };
