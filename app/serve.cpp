@@ -374,12 +374,15 @@ private:
 
 // Replies that carry the document, and the page's files, are gzipped for a
 // client that takes it; the replies of painting, small and many, are sent
-// as they are. Nothing is sent brotli-compressed.
+// as they are. A client on this machine gets the document as it is too:
+// over loopback, compressing megabytes of painting costs more than sending
+// them. Nothing is sent brotli-compressed.
 bool GzipPays(const httplib::Request& request)
 {
     if (!request.path.starts_with("/api/")) return true;
+    if (IsLoopbackAddress(request.remote_addr)) return false;
     return request.path == "/api/state" || request.path == "/api/save" || request.path == "/api/undo" ||
-           request.path == "/api/clear";
+           request.path == "/api/redo" || request.path == "/api/clear" || request.path == "/api/document";
 }
 
 // A request body in an encoding (gzip, ...) would be unpacked past its

@@ -1250,7 +1250,10 @@ TEST_F(WebServerDeadlineTest, SlowClientsAreCutOffAndHoldNoWorkerFromTheOthers)
     EXPECT_EQ(StatusLine(Ask("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")), "HTTP/1.1 200 OK");
 }
 
-TEST_F(WebServerLimitsTest, OnlyRepliesThatCarryTheDocumentAreCompressedAndNeverWithBrotli)
+// From this machine (as here) the page's files come gzipped and the API's
+// replies as they are, the painting's state too: over loopback, packing
+// megabytes costs more than sending them.
+TEST_F(WebServerLimitsTest, OnlyThePagesFilesAreCompressedHereAndNeverWithBrotli)
 {
     const std::string accept = "\r\nAccept-Encoding: gzip, deflate, br\r\nConnection: close\r\n";
     const std::string pointer =
@@ -1260,7 +1263,7 @@ TEST_F(WebServerLimitsTest, OnlyRepliesThatCarryTheDocumentAreCompressedAndNever
         std::string request;
         const char* encoding;
     } cases[] = {
-        {"GET /api/state HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
+        {"GET /api/state HTTP/1.1\r\nHost: " + host + accept + "\r\n", ""},
         {"GET / HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
         {"GET /kadrelle.js HTTP/1.1\r\nHost: " + host + accept + "\r\n", "gzip"},
         {"GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nAccept-Encoding: br\r\nConnection: close\r\n\r\n", ""},

@@ -89,10 +89,17 @@
     }
   }
 
+  // A text shown, written only when it changes: a write makes the browser
+  // lay out what holds it again, the palette's thousands of buttons too.
+  function setText(id, text) {
+    const element = $(id);
+    if (element.textContent !== text) element.textContent = text;
+  }
+
   function say(text, error = false) {
     const message = $('message');
-    message.textContent = text;
-    message.classList.toggle('error', error);
+    if (message.textContent !== text) message.textContent = text;
+    if (message.classList.contains('error') !== error) message.classList.toggle('error', error);
   }
 
   function fail(error) {
@@ -109,8 +116,12 @@
   let drawnView = null;   // the view the art canvas holds
   let viewMoved = 0;      // when the view last moved
 
+  // The canvas element's size, as last laid out: read from the layout
+  // only when it changes, as reading it would lay the page out again.
+  let shownSize = null;
   function canvasSize() {
-    return [canvas.clientWidth, canvas.clientHeight];
+    if (!shownSize) shownSize = [canvas.clientWidth, canvas.clientHeight];
+    return shownSize;
   }
 
   function fitZoom() {
@@ -189,6 +200,7 @@
   }
 
   new ResizeObserver(() => {
+    shownSize = null;
     if (!loaded) return;
     sizeCanvases();
     if (fitted) fit();
@@ -271,6 +283,17 @@
     target.getContext('2d').drawImage(picture.image, 0, 0, width, height);
     picture.raster = target;
     picture.scale = scale;
+  }
+
+  // The picture of the symbol the tool will paint, made before the stroke
+  // asks for it.
+  function prefetchPicture(symbol) {
+    if (!loaded || !palette[symbol]) return;
+    const picture = pictureOf(symbol);
+    if (picture.raster || picture.prefetching) return;
+    picture.prefetching = true;
+    picture.maxScale = Math.max(picture.maxScale, 1);
+    raster(symbol, neededScale(picture, symbol, picture.maxScale));
   }
 
   // The rasters the art needs at the view's zoom, made; true when any had
@@ -497,9 +520,12 @@
 
   function showCounts() {
     const count = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
-    $('counts').textContent = `${count(artCount, 'instance')} · ${count(status.strokes, 'stroke')}`;
-    $('zoom').textContent = loaded ? `${Math.round((view.zoom / fitZoom()) * 100)} % of the fitted page` : '';
+    setText('counts', `${count(artCount, 'instance')} · ${count(status.strokes, 'stroke')}`);
+    setText('zoom', loaded ? `${Math.round((view.zoom / fitZoom()) * 100)} % of the fitted page` : '');
   }
+
+  let pressedSymbol = null;  // the palette button shown pressed
+  let paletteMarked = false;
 
   function applyStatus(next) {
     status = next;
@@ -507,10 +533,18 @@
     $('undo').disabled = status.strokes === 0;
     $('redo').disabled = !status.redo;
     $('clear').disabled = status.strokes === 0;
-    for (const button of $('palette').querySelectorAll('button[data-index]'))
-      button.setAttribute('aria-pressed', String(Number(button.dataset.index) === status.selectedSymbol));
-    $('palette-note').textContent = status.selectedSymbol === null
-      ? 'No symbol selected: the tool paints the first one.' : `Painting with ${palette[status.selectedSymbol].name}.`;
+    // Only the buttons whose state changed: a library has thousands.
+    if (status.selectedSymbol !== pressedSymbol || !paletteMarked) {
+      for (const index of [pressedSymbol, status.selectedSymbol]) {
+        const button = index === null ? null : $('palette').querySelector(`button[data-index="${index}"]`);
+        if (button) button.setAttribute('aria-pressed', String(index === status.selectedSymbol));
+      }
+      pressedSymbol = status.selectedSymbol;
+      paletteMarked = true;
+    }
+    setText('palette-note', status.selectedSymbol === null
+      ? 'No symbol selected: the tool paints the first one.' : `Painting with ${palette[status.selectedSymbol].name}.`);
+    prefetchPicture(status.selectedSymbol ?? 0);
     showCounts();
     scheduleOverlay();
   }
@@ -538,10 +572,10 @@
       button.dataset.search = `${name} ${id}`.toLowerCase();
       button.title = `${name}${name === id ? '' : ` (${id})`}: click to select; click again to select none`;
       const image = document.createElement('img');
-      image.loading = 'lazy';
       image.decoding = 'async';
       image.alt = '';
-      image.src = `/api/symbol-image?index=${index}`;
+      image.dataset.src = `/api/symbol-image?index=${index}`;
+      thumbnails.observe(image);
       const label = document.createElement('span');
       label.textContent = name;
       button.append(image, label);
@@ -550,7 +584,39 @@
       group.count += 1;
     });
     list.replaceChildren(...groups.filter((group) => group.count > 0).map((group) => group.section));
+    for (const button of list.querySelectorAll('button')) button.setAttribute('aria-pressed', 'false');
+    pressedSymbol = null;
+    paletteMarked = false;
     filterPalette();
+  }
+
+  // The pictures load as they come into sight, a few at a time while the
+  // page has nothing else to do: a painter's first strokes do not wait for
+  // a library's pictures.
+  const toLoad = new Set();
+  let loading = false;
+  const thumbnails = new IntersectionObserver((entries) => {
+    for (const { target, isIntersecting } of entries) {
+      if (isIntersecting) toLoad.add(target);
+      else toLoad.delete(target);
+    }
+    loadThumbnails();
+  }, { root: $('palette'), rootMargin: '150px' });
+
+  function loadThumbnails() {
+    if (loading || toLoad.size === 0) return;
+    loading = true;
+    const idle = window.requestIdleCallback || ((f) => setTimeout(() => f({ timeRemaining: () => 8 }), 16));
+    idle((deadline) => {
+      loading = false;
+      for (const image of toLoad) {
+        if (deadline.timeRemaining() <= 1) break;
+        toLoad.delete(image);
+        thumbnails.unobserve(image);
+        image.src = image.dataset.src;
+      }
+      loadThumbnails();
+    }, { timeout: 1000 });
   }
 
   // Only the symbols whose name or id holds what the search field holds.
@@ -634,9 +700,9 @@
         context.arc(h, v, 4 * pixel, 0, 2 * Math.PI);
         context.fill();
       }
-      $('guides-label').textContent = guides.label;
+      setText('guides-label', guides.label);
     } else {
-      $('guides-label').textContent = 'Guides hidden (G shows them)';
+      setText('guides-label', 'Guides hidden (G shows them)');
     }
     if (!pointer || dialog) return;
     const at = hostAt(pointer.x, pointer.y);
@@ -730,6 +796,14 @@
       panning.y = event.clientY;
       return;
     }
+    if (!RAW_MOVES) takeDrags(event);
+  });
+
+  // The stroke's moves go to the server as they come: as raw updates where
+  // the browser has them (a move as soon as the pointer makes it, not at the
+  // next frame), else as the frame's moves, each coalesced one a drag.
+  const RAW_MOVES = 'onpointerrawupdate' in window;
+  function takeDrags(event) {
     if (!stroke || event.pointerId !== stroke.pointerId || stroke.refused) return;
     const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
     for (const move of moves.length > 0 ? moves : [event]) {
@@ -738,7 +812,8 @@
       queue.push({ event: { drag }, stamp: move.timeStamp });
     }
     send();
-  });
+  }
+  if (RAW_MOVES) canvas.addEventListener('pointerrawupdate', takeDrags);
 
   canvas.addEventListener('pointerleave', () => {
     pointer = null;
