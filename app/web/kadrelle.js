@@ -759,8 +759,28 @@
   let panning = null;
   let spaceHeld = false;
 
+  // Two fingers on a touch screen zoom and pan: the page point between
+  // them stays between them. A stroke the first finger began ends there.
+  const touches = new Map();  // pointer id -> where on the canvas element
+  let pinch = null;           // the two fingers' distance and middle
+
+  function pinchNow() {
+    const [a, b] = [...touches.values()];
+    return { distance: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)), x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+  }
+
   canvas.addEventListener('pointerdown', (event) => {
     if (!loaded || dialog) return;
+    if (event.pointerType === 'touch') {
+      touches.set(event.pointerId, elementPoint(event));
+      if (touches.size >= 2) {
+        event.preventDefault();
+        canvas.setPointerCapture(event.pointerId);
+        if (stroke && touches.has(stroke.pointerId)) releaseStroke(event.timeStamp);
+        if (touches.size === 2) pinch = pinchNow();
+        return;
+      }
+    }
     if (event.button === 1 || (event.button === 0 && spaceHeld)) {
       event.preventDefault();
       canvas.setPointerCapture(event.pointerId);
@@ -788,6 +808,16 @@
 
   canvas.addEventListener('pointermove', (event) => {
     const at = elementPoint(event);
+    if (touches.has(event.pointerId)) {
+      touches.set(event.pointerId, at);
+      if (pinch && touches.size === 2) {
+        const now = pinchNow();
+        zoomAbout(now.distance / pinch.distance, pinch.x, pinch.y);
+        panBy(now.x - pinch.x, now.y - pinch.y);
+        pinch = now;
+        return;
+      }
+    }
     pointer = { x: at.x, y: at.y, pressure: event.pointerType === 'pen' && event.buttons ? event.pressure : 1 };
     scheduleOverlay();
     if (panning && event.pointerId === panning.pointerId) {
@@ -821,18 +851,22 @@
   });
 
   const endStroke = (event) => {
+    if (touches.delete(event.pointerId) && touches.size < 2) pinch = null;
     if (panning && event.pointerId === panning.pointerId) {
       panning = null;
       canvas.classList.remove('panning');
       return;
     }
     if (!stroke || event.pointerId !== stroke.pointerId) return;
+    releaseStroke(event.timeStamp);
+  };
+  function releaseStroke(stamp) {
     const { refused } = stroke;
     stroke = null;
     if (refused) return;
-    queue.push({ event: { up: null }, stamp: event.timeStamp });
+    queue.push({ event: { up: null }, stamp });
     send();
-  };
+  }
   // A page hidden or closed mid-stroke releases the mouse where it was: the
   // waiting events and the release go in a request that outlives the page.
   const leave = () => {

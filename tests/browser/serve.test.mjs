@@ -529,6 +529,28 @@ test('zoomed and panned, the pointer paints at the page point under it, and the 
   });
 });
 
+test('two fingers pinch: the page point between them stays between them, and nothing is painted', async () => {
+  await withPage([], async (page) => {
+    const before = await viewNow(page);
+    const middle = await page.evaluate(() => window.kadrelle.screenPoint(250, 200));
+    const under = await page.evaluate(({ x, y }) => window.kadrelle.hostPoint(x, y), middle);
+    const cdp = await context.newCDPSession(page);
+    const fingers = (spread) => [
+      { x: middle.x - spread, y: middle.y, id: 1 }, { x: middle.x + spread, y: middle.y, id: 2 },
+    ];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(40) });
+    for (const spread of [50, 60, 70, 80]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(spread) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+    const after = await viewNow(page);
+    assert.ok(Math.abs(after.zoom / before.zoom - 2) < 0.01, `zoomed twice as far: ${after.zoom / before.zoom}`);
+    const now = await page.evaluate(({ x, y }) => window.kadrelle.hostPoint(x, y), middle);
+    assert.ok(Math.abs(now.h - under.h) < 0.01 && Math.abs(now.v - under.v) < 0.01,
+      `(${under.h}, ${under.v}) stayed under the fingers: (${now.h}, ${now.v})`);
+    assert.equal((await instances(page)).length, 0, 'a pinch paints nothing');
+  });
+});
+
 test('undo and redo by keyboard, and buttons that say whether each can be done', async () => {
   await withPage([], async (page) => {
     const disabled = () => page.evaluate(() => ({
