@@ -356,6 +356,7 @@
   let redrawTimer = null;
   let redrawing = null;
   let redrawNeeded = false;
+  let drawnGeneration = 0;  // drawings of the whole shown so far
 
   function scheduleRedraw(delay) {
     redrawNeeded = true;
@@ -396,6 +397,7 @@
     artContext.clearRect(0, 0, artCanvas.width, artCanvas.height);
     artContext.drawImage(target, 0, 0);
     drawnView = at;
+    drawnGeneration += 1;
     placeDocument(at);
     placeStage();
     redrawing = null;
@@ -422,11 +424,13 @@
   // New art on top of what is drawn: drawn now onto the shown canvas (at
   // the view it holds); art under other art, or a picture not ready, asks
   // for the whole to be drawn again.
+  // True when they are drawn now; else the redraw to come draws them.
   async function drawAdded({ added, onTop }) {
     if (!onTop) {
       scheduleRedraw(0);
-      return;
+      return false;
     }
+    const generation = drawnGeneration;
     // A symbol drawn for the first time, or larger than its picture was
     // made for, gets its picture first.
     const jobs = [];
@@ -439,10 +443,13 @@
       if (!picture.raster || needed > picture.scale) jobs.push(raster(symbol, needed));
     }
     await Promise.all(jobs);
-    // The first drawing, under way, draws them.
-    if (!drawnView) return;
+    // The first drawing, under way, draws them; a drawing of the whole
+    // shown meanwhile has them already (drawn twice, what is translucent
+    // would darken).
+    if (!drawnView || drawnGeneration !== generation) return drawnGeneration !== generation;
     const base = baseMatrix(drawnView);
     for (const item of added) drawItem(artContext, base, artCanvas.width, artCanvas.height, item);
+    return true;
   }
 
   // The next frame shows what was drawn: the events it answers have their
@@ -505,17 +512,18 @@
   async function applyChanges(changes) {
     if (changes.full) {
       await loadState();
-      return;
+      return true;
     }
     const added = addArt(changes.art);
     mark = changes.mark;
     showCounts();
-    await drawAdded(added);
+    let drawn = await drawAdded(added);
     if (changes.more) {
       const query = new URLSearchParams({ epoch: mark.epoch, art: mark.art, layers: mark.layers });
       const reply = await api('GET', `/api/changes?${query}`);
-      await applyChanges(reply.changes);
+      drawn = (await applyChanges(reply.changes)) && drawn;
     }
+    return drawn;
   }
 
   function showCounts() {
@@ -609,6 +617,11 @@
     const idle = window.requestIdleCallback || ((f) => setTimeout(() => f({ timeRemaining: () => 8 }), 16));
     idle((deadline) => {
       loading = false;
+      // Not while a stroke is under way: its events come first.
+      if (stroke) {
+        setTimeout(loadThumbnails, 250);
+        return;
+      }
       for (const image of toLoad) {
         if (deadline.timeRemaining() <= 1) break;
         toLoad.delete(image);
@@ -930,9 +943,10 @@
           const reply = await api('POST', '/api/pointer', { client, since: mark, events });
           for (const event of events) openOnServer = 'down' in event || (openOnServer && !('up' in event));
           for (const item of items) waitingFrame.push(item.stamp);
-          await applyChanges(reply.changes);
+          const drawn = await applyChanges(reply.changes);
           applyStatus(reply.status);
-          frameDrawn();
+          // Else the drawing of the whole, under way, shows them.
+          if (drawn) frameDrawn();
         } catch (error) {
           fail(error);
           // The request changed nothing. The rest of this stroke goes
