@@ -27,6 +27,8 @@
   // A symbol's picture is rasterised at a power of two of this many pixels
   // per unit, no larger than this.
   const RASTER_MAX = 2048;
+  // The palette's pictures given to the browser in one idle moment.
+  const THUMBNAILS_A_FRAME = 4;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');          // the element the pointer paints on
@@ -622,8 +624,11 @@
         setTimeout(loadThumbnails, 250);
         return;
       }
+      let given = 0;
       for (const image of toLoad) {
-        if (deadline.timeRemaining() <= 1) break;
+        // Drawing a picture takes the next frame's time: a few a frame.
+        if (deadline.timeRemaining() <= 1 || given === THUMBNAILS_A_FRAME) break;
+        given += 1;
         toLoad.delete(image);
         thumbnails.unobserve(image);
         image.src = image.dataset.src;
