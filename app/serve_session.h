@@ -5,28 +5,45 @@
 //
 // Everything the person does is recorded as a session (see app/session.h):
 // strokes with their pressure and modifier keys, the options dialog's
-// actions, the palette's selection, the random seed. The painting is always
-// what replaying that recording gives: undo and clear take strokes out of
-// the recording and replay the rest, so a saved session replays with
+// actions, the palette's selection, the view's moves, the random seed. The
+// painting is always what replaying that recording gives: undo and clear
+// take strokes out of the recording and replay the rest (redo puts them
+// back where they stood), so a saved session replays with
 // `kadrelle paint` to the same bytes as the page's saved picture.
 //
 // The requests (bodies and replies are JSON; a reply with an error has
 // {"error": "message"} and changes nothing):
-//   GET  /api/state              the whole painting: the document as SVG, the
-//                                palette, the dialog if open, the sync mark
+//   GET  /api/state              the whole painting: the page and the
+//                                document's view box, the tool's art as
+//                                [layer, palette index, transform, expanded],
+//                                the palette (ids, names, sections, picture
+//                                boxes), the dialog if open, the sync mark
 //   GET  /api/changes?epoch=E&art=A&layers=L
-//                                what changed since that mark
+//                                what changed since that mark, at most 50 000
+//                                objects a reply ("more" says there is more)
+//   GET  /api/document           the document as SVG, without what could run
+//                                script, fitted to the page (the tool's art
+//                                is not in it)
+//   GET  /api/symbol-image?index=N
+//                                a palette symbol's picture, as SVG
 //   POST /api/pointer            {"client", "since", "events": [{"down": P,
-//                                "pen": bool} | {"drag": P} | {"up": null}]},
-//                                P a session point; every drag is one message
+//                                "pen": bool, "view": [h, v]} | {"drag": P} |
+//                                {"up": null}]}, P a session point, view the
+//                                centre of the page's view; every drag is
+//                                one message
 //   POST /api/symbol             {"symbol": palette index or null}
 //   POST /api/cursor             the tool tracks the cursor; the cursor it set
 //   POST /api/options/open       "AI Edit Options": the dialog opens and stays
 //                                open, driven by the next requests
 //   GET  /api/options            the open dialog, or null
 //   POST /api/options/action     {"click": ID} or {"set": {"ID": value}}
-//   POST /api/undo, /api/clear   take out the last stroke, or every stroke
+//   POST /api/undo, /api/redo, /api/clear
+//                                take out the last stroke, put back what was
+//                                last taken out, or take out every stroke
 //   GET  /api/save?format=svg|json|session
+// Every reply that carries a status has the stroke count, what can be
+// redone, every setting by name, the host's view centre, and whether a
+// stroke or the dialog is under way.
 #include <chrono>
 #include <cstdint>
 #include <map>
