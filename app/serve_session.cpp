@@ -898,9 +898,9 @@ struct ServeSession::Impl {
         const HostPoint now = Document().ViewCentre(0);
         if (now.h == centre.h && now.v == centre.v) return;
         Document().SetViewCentre(0, centre);
-        if (recording.strokes.empty()) {
+        if (recording.strokes.empty() && redoStack.empty()) {
             recording.viewCentre = centre;
-        } else if (recording.strokes.back().viewCentre) {
+        } else if (redoStack.empty() && recording.strokes.back().viewCentre) {
             recording.strokes.back().viewCentre = centre;
         } else {
             SessionStroke entry;
@@ -958,10 +958,12 @@ struct ServeSession::Impl {
         RefuseWhileBusy("the palette");
         SelectSymbol(Document(), selection, "the palette");
         // Before the first stroke the session's own selection says it;
-        // after, an entry, and the last of several in a row.
-        if (recording.strokes.empty()) {
+        // after, an entry, and the last of several in a row. While strokes
+        // wait to be redone, always a new entry: they go back before it, and
+        // must paint as they did.
+        if (recording.strokes.empty() && redoStack.empty()) {
             recording.selectedSymbol = selection;
-        } else if (recording.strokes.back().selectedSymbol) {
+        } else if (redoStack.empty() && recording.strokes.back().selectedSymbol) {
             recording.strokes.back().selectedSymbol = selection;
         } else {
             SessionStroke entry;
@@ -1003,7 +1005,7 @@ struct ServeSession::Impl {
         if (!reply.Given()) Refuse(kServerError, "the options dialog did not open");
         if (dialogEndedByPerson) {
             // Before the first stroke the session's own dialog holds it.
-            if (recording.strokes.empty() && recording.dialog.empty()) {
+            if (recording.strokes.empty() && recording.dialog.empty() && redoStack.empty()) {
                 recording.dialog = dialogActions;
             } else {
                 SessionStroke entry;

@@ -473,6 +473,40 @@ TEST_F(ServeTest, RedoPaintsAgainWhatUndoAndClearTookOut)
     EXPECT_EQ(Call("POST", "/api/redo").status, 409);
 }
 
+// What is chosen while strokes wait to be redone does not change how they
+// paint when they come back.
+TEST_F(ServeTest, ASymbolChosenBeforeRedoLeavesTheRedoneStrokesAsTheyWere)
+{
+    // Every <use> the tool wrote: what it refers to, and where.
+    const auto uses = [](const std::string& svg) {
+        std::vector<std::string> found;
+        const std::regex use(R"re(<use href="([^"]+)" xlink:href="[^"]+" transform="([^"]+)")re");
+        for (std::sregex_iterator it(svg.begin(), svg.end(), use), end; it != end; ++it)
+            found.push_back((*it)[1].str() + " " + (*it)[2].str());
+        return found;
+    };
+    struct Case {
+        const char* name;
+        bool symbolBetween;  // the second symbol chosen between two strokes
+        int chosenAfterUndo;
+    } cases[] = {{"the only stroke", false, 1}, {"after a choice", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Call("POST", "/api/clear").status, 200);
+        ASSERT_EQ(Paint(Stroke(40, 40, 4)).status, 200);
+        if (c.symbolBetween) {
+            ASSERT_EQ(Post("/api/symbol", {{"symbol", 1}}).status, 200);
+            ASSERT_EQ(Paint(Stroke(40, 90, 4)).status, 200);
+        }
+        const std::vector<std::string> painted = uses(Saved("svg"));
+        ASSERT_FALSE(painted.empty());
+        ASSERT_EQ(Call("POST", "/api/undo").status, 200);
+        ASSERT_EQ(Post("/api/symbol", {{"symbol", c.chosenAfterUndo}}).status, 200);
+        ASSERT_EQ(Call("POST", "/api/redo").status, 200);
+        EXPECT_EQ(uses(Saved("svg")), painted) << "the strokes paint with the symbols they had";
+    }
+}
+
 TEST_F(ServeTest, TheViewCentreMovesWithThePageAndIsRecorded)
 {
     std::vector<Json> first = Stroke(40, 40, 3);
