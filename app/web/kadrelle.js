@@ -217,9 +217,12 @@
   let layers = [];
   let artCount = 0;       // instances, not expanded art: what instances() lists
 
+  // "matrix(a b c d e f)", as the server writes it.
   function parseMatrix(transform) {
-    const numbers = transform.match(/-?[\d.]+(?:e[-+]?\d+)?/gi);
-    return numbers && numbers.length === 6 ? Float64Array.from(numbers, Number) : new Float64Array([1, 0, 0, 1, 0, 0]);
+    const numbers = transform.slice(7, -1).split(' ');
+    const m = new Float64Array(6);
+    for (let i = 0; i < 6; i += 1) m[i] = Number(numbers[i]);
+    return numbers.length === 6 && m.every(Number.isFinite) ? m : new Float64Array([1, 0, 0, 1, 0, 0]);
   }
 
   function addArt(list) {
