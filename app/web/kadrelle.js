@@ -116,7 +116,6 @@
   const view = { zoom: 1, x: 0, y: 0 };
   let fitted = true;      // the page fits the window, as it opened
   let drawnView = null;   // the view the art canvas holds
-  let viewMoved = 0;      // when the view last moved
 
   // The canvas element's size, as last laid out: read from the layout
   // only when it changes, as reading it would lay the page out again.
@@ -175,7 +174,6 @@
   }
 
   function viewChanged() {
-    viewMoved = performance.now();
     showCounts();
     placeStage();
     scheduleOverlay();
