@@ -659,6 +659,31 @@ test('a document whose symbols carry event handlers and foreignObject runs nothi
   });
 });
 
+test('a heavy brush painting more than one reply carries reaches another page in parts, in paint order', async () => {
+  const dir = mkdtempSync(path.join(scratch, 'heavy-'));
+  const file = path.join(dir, 'session.json');
+  writeFileSync(file, JSON.stringify({ settings: { bristlesPerDab: 500, mirrorMode: 12 }, strokes: [] }));
+  await withPage(['--session', file], async (page, server) => {
+    const loads = [];
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/api/state') loads.push(request.url());
+    });
+    // Another client paints one stroke of 15 drags in one request: about
+    // 60 000 instances, more than a reply of changes carries.
+    const state = JSON.parse((await server.api('GET', '/api/state')).text);
+    const events = [{ down: [60, 150] }, ...Array.from({ length: 15 }, (_, i) => ({ drag: [68 + 8 * i, 150] })), { up: null }];
+    const painted = await server.api('POST', '/api/pointer', JSON.stringify({ client: 'script', since: state.mark, events }));
+    assert.equal(painted.status, 200, painted.text);
+    const svg = usesOfSvg(await saved(server, 'svg'));
+    assert.ok(svg.length > 50000, `${svg.length} instances`);
+    // The page finds them when it next asks, and asks again for the rest.
+    await page.waitForFunction((count) => window.kadrelle.count() === count, svg.length);
+    await idle(page);
+    assert.deepEqual(await instances(page), svg);
+    assert.deepEqual(loads, [], 'never the whole painting again');
+  });
+});
+
 test('a painted page, kept as a picture', async () => {
   await withPage([], async (page) => {
     await openOptions(page);
