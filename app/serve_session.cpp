@@ -706,15 +706,19 @@ struct ServeSession::Impl {
         return paletteIndex.at(*selected);
     }
 
-    Json Status() const
+    // The state of the page's buttons and tool. Every setting by name comes
+    // too, but in the replies to pointer events: those come at every move
+    // and change no setting (the page keeps the ones it has).
+    Json Status(bool withSettings = true) const
     {
-        return {{"strokes", StrokeCount()},
-                {"redo", redoStack.size()},
-                {"settings", SettingsJson()},
-                {"view", {FloatJson(Document().ViewCentre(0).h), FloatJson(Document().ViewCentre(0).v)}},
-                {"strokeOpen", stroke.has_value()},
-                {"dialogOpen", dialog != nullptr},
-                {"selectedSymbol", SelectedJson()}};
+        Json status = {{"strokes", StrokeCount()},
+                       {"redo", redoStack.size()},
+                       {"view", {FloatJson(Document().ViewCentre(0).h), FloatJson(Document().ViewCentre(0).v)}},
+                       {"strokeOpen", stroke.has_value()},
+                       {"dialogOpen", dialog != nullptr},
+                       {"selectedSymbol", SelectedJson()}};
+        if (withSettings) status["settings"] = SettingsJson();
+        return status;
     }
 
     void RefuseWhileBusy(const std::string& what) const
@@ -864,7 +868,7 @@ struct ServeSession::Impl {
         }
         strokeSeen = std::chrono::steady_clock::now();
         Observe();
-        return JsonReply({{"changes", Changes(since)}, {"status", Status()}});
+        return JsonReply({{"changes", Changes(since)}, {"status", Status(false)}});
     }
 
     // A pointer without a pressure device has no pressure: it is recorded
@@ -898,15 +902,23 @@ struct ServeSession::Impl {
         const HostPoint now = Document().ViewCentre(0);
         if (now.h == centre.h && now.v == centre.v) return;
         Document().SetViewCentre(0, centre);
-        if (recording.strokes.empty() && redoStack.empty()) {
-            recording.viewCentre = centre;
-        } else if (redoStack.empty() && recording.strokes.back().viewCentre) {
-            recording.strokes.back().viewCentre = centre;
+        if (SessionStroke* entry = EntryBetweenStrokes([](const SessionStroke& e) { return e.viewCentre.has_value(); })) {
+            entry->viewCentre = centre;
         } else {
-            SessionStroke entry;
-            entry.viewCentre = centre;
-            recording.strokes.push_back(std::move(entry));
+            recording.viewCentre = centre;
         }
+    }
+
+    // Where something done between strokes is recorded: nullptr before the
+    // first stroke (the session's own settings hold it), else an entry, the
+    // last one when it is of the same kind (the last of several in a row
+    // stands for them all). While strokes wait to be redone, always a new
+    // entry: they go back before it, and must paint as they did.
+    SessionStroke* EntryBetweenStrokes(bool (*sameKind)(const SessionStroke&))
+    {
+        if (redoStack.empty() && recording.strokes.empty()) return nullptr;
+        if (redoStack.empty() && sameKind(recording.strokes.back())) return &recording.strokes.back();
+        return &recording.strokes.emplace_back();
     }
 
     void StartStroke(const std::string& client, const PointerEvent& event)
@@ -957,18 +969,10 @@ struct ServeSession::Impl {
         }
         RefuseWhileBusy("the palette");
         SelectSymbol(Document(), selection, "the palette");
-        // Before the first stroke the session's own selection says it;
-        // after, an entry, and the last of several in a row. While strokes
-        // wait to be redone, always a new entry: they go back before it, and
-        // must paint as they did.
-        if (recording.strokes.empty() && redoStack.empty()) {
-            recording.selectedSymbol = selection;
-        } else if (redoStack.empty() && recording.strokes.back().selectedSymbol) {
-            recording.strokes.back().selectedSymbol = selection;
+        if (SessionStroke* entry = EntryBetweenStrokes([](const SessionStroke& e) { return e.selectedSymbol.has_value(); })) {
+            entry->selectedSymbol = selection;
         } else {
-            SessionStroke entry;
-            entry.selectedSymbol = selection;
-            recording.strokes.push_back(std::move(entry));
+            recording.selectedSymbol = selection;
         }
         return JsonReply({{"status", Status()}});
     }
@@ -1004,13 +1008,14 @@ struct ServeSession::Impl {
         *current = false;
         if (!reply.Given()) Refuse(kServerError, "the options dialog did not open");
         if (dialogEndedByPerson) {
-            // Before the first stroke the session's own dialog holds it.
-            if (recording.strokes.empty() && recording.dialog.empty() && redoStack.empty()) {
-                recording.dialog = dialogActions;
+            // Before the first stroke the session's own dialog holds the
+            // first opening; every opening after is an entry of its own.
+            SessionStroke* entry = recording.dialog.empty() ? EntryBetweenStrokes([](const SessionStroke&) { return false; })
+                                                            : &recording.strokes.emplace_back();
+            if (entry != nullptr) {
+                entry->dialog = dialogActions;
             } else {
-                SessionStroke entry;
-                entry.dialog = dialogActions;
-                recording.strokes.push_back(std::move(entry));
+                recording.dialog = dialogActions;
             }
         }
         // Answered when the dialog opened.

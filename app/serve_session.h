@@ -42,8 +42,8 @@
 //                                last taken out, or take out every stroke
 //   GET  /api/save?format=svg|json|session
 // Every reply that carries a status has the stroke count, what can be
-// redone, every setting by name, the host's view centre, and whether a
-// stroke or the dialog is under way.
+// redone, the host's view centre, and whether a stroke or the dialog is
+// under way; all but a pointer event's also every setting by name.
 #include <chrono>
 #include <cstdint>
 #include <map>

@@ -507,31 +507,31 @@ public:
     {
         namespaces = RootNamespaces();
         const std::vector<svg::XmlElement>& elements = svg_.scan.elements;
-        std::set<std::uint32_t> chosen{symbolElement};
-        std::vector<std::uint32_t> todo{symbolElement};
-        while (!todo.empty()) {
-            const svg::XmlElement& place = elements.at(todo.back());
-            todo.pop_back();
+        // The ids an element and everything in it refer to, read from its
+        // own markup.
+        const auto referencesOf = [&](std::uint32_t element, const std::function<void(std::string_view)>& found) {
+            const svg::XmlElement& place = elements.at(element);
             pugi::xml_document part;
             if (!part.load_buffer(text_.data() + place.start, place.end - place.start,
                                   pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8))
-                continue;
+                return;
             std::vector<pugi::xml_node> nodes{part.first_child()};
             while (!nodes.empty()) {
                 const pugi::xml_node node = nodes.back();
                 nodes.pop_back();
-                for (const pugi::xml_attribute attribute : node.attributes()) {
-                    svglib::ForEachReference(attribute.name(), attribute.value(), [&](std::string_view id) {
-                        const auto found = svg_.idElements.find(id);
-                        if (found != svg_.idElements.end() && chosen.insert(found->second).second)
-                            todo.push_back(found->second);
-                    });
-                }
+                for (const pugi::xml_attribute attribute : node.attributes())
+                    svglib::ForEachReference(attribute.name(), attribute.value(), found);
                 for (const pugi::xml_node child : node.children()) {
                     if (child.type() == pugi::node_element) nodes.push_back(child);
                 }
             }
-        }
+        };
+        const auto elementNamed = [&](std::string_view id) {
+            const auto found = svg_.idElements.find(id);
+            return found == svg_.idElements.end() ? svg::kNoElement : found->second;
+        };
+        std::set<std::uint32_t> chosen;
+        for (const std::uint32_t e : svglib::Needs(svg_.scan, symbolElement, referencesOf, elementNamed)) chosen.insert(e);
         for (std::uint32_t e = 0; e < elements.size(); ++e) {
             std::string_view name = ElementName(text_, elements[e]);
             if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);

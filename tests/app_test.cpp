@@ -646,6 +646,16 @@ TEST_F(ProgramTest, AnAlongSessionPaintsEachPathWithItsOwnSpacingAndPressure)
     EXPECT_NEAR(first[1].get<double>(), 150 + 100 * std::sin(0.12), 0.03) << first;
 }
 
+// A case's input: its session written to the scratch folder as
+// session.json (the case's arguments name it), or without one the
+// document of paths, as an argument to add.
+std::string AlongInput(const fs::path& scratch, const std::string& session)
+{
+    if (session.empty()) return " --document '" + kAlongDocument + "'";
+    std::ofstream(scratch / "session.json") << session;
+    return "";
+}
+
 TEST_F(ProgramTest, TheCommandLinesStrokesFollowTheSessionsInTheOrderGiven)
 {
     const std::string session = "{\"document\": \"" + kAlongDocument + "\", \"strokes\": [";
@@ -671,13 +681,7 @@ TEST_F(ProgramTest, TheCommandLinesStrokesFollowTheSessionsInTheOrderGiven)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string arguments = "paint --format json -o out.json " + c.arguments;
-        if (!c.session.empty()) {
-            std::ofstream(scratch / "session.json") << c.session;
-        } else {
-            arguments += " --document '" + kAlongDocument + "'";
-        }
-        const Result result = Run(arguments);
+        const Result result = Run("paint --format json -o out.json " + c.arguments + AlongInput(scratch, c.session));
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string counts = std::to_string(c.strokes) + (c.strokes == 1 ? " stroke, " : " strokes, ");
         EXPECT_NE(result.err.find("kadrelle: " + counts), std::string::npos) << result.err;
@@ -734,13 +738,7 @@ TEST_F(ProgramTest, AStrokeAlongWhatIsNoPathIsBadInputNamingIt)
                                          "<path id=\"two\" d=\"M 10 10 H 90 M 10 20 H 90\"/></svg>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.session);
-        std::string arguments = "paint -o out.svg " + c.arguments;
-        if (!c.session.empty()) {
-            std::ofstream(scratch / "session.json") << c.session;
-        } else {
-            arguments += " --document '" + kAlongDocument + "'";
-        }
-        const Result result = Run(arguments);
+        const Result result = Run("paint -o out.svg " + c.arguments + AlongInput(scratch, c.session));
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, c.message);
         EXPECT_FALSE(fs::exists(scratch / "out.svg"));

@@ -229,12 +229,12 @@ TEST_F(ServeTest, PointerEventsPaintAndComeBackAsTheSvgDrawsThem)
         EXPECT_EQ(art[3], 0) << "an instance";
     }
     EXPECT_EQ(transforms[0], "matrix(1 0 0 1 110 150)");
-    Json status = painted.body["status"];
-    EXPECT_EQ(status["settings"]["brushWidth"], 40.0) << "every setting by name, for the brush outline";
-    EXPECT_EQ(status["settings"]["mirrorMode"], 0);
-    status.erase("settings");
-    EXPECT_EQ(status, Json({{"strokes", 1}, {"redo", 0}, {"strokeOpen", false}, {"dialogOpen", false},
-                            {"selectedSymbol", 0}, {"view", {200.0, 150.0}}}));
+    // A pointer event's reply leaves the settings out: no event changes them.
+    EXPECT_EQ(painted.body["status"], Json({{"strokes", 1}, {"redo", 0}, {"strokeOpen", false}, {"dialogOpen", false},
+                                            {"selectedSymbol", 0}, {"view", {200.0, 150.0}}}));
+    const Json settings = Call("GET", "/api/state").body["status"]["settings"];
+    EXPECT_EQ(settings["brushWidth"], 40.0) << "every setting by name, for the brush outline";
+    EXPECT_EQ(settings["mirrorMode"], 0);
     const Json now = changes["mark"];
     EXPECT_EQ(now["epoch"], mark["epoch"]);
     EXPECT_GT(now["art"], mark["art"]);

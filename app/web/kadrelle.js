@@ -240,6 +240,9 @@
     return { added, onTop };
   }
 
+  // How much a matrix enlarges: the square root of its area's factor.
+  const scaleOf = (m) => Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+
   // ---- Symbol pictures ---------------------------------------------------------
 
   const pictures = new Map();  // palette index -> {image, promise, raster, scale, wanted, failed}
@@ -305,7 +308,7 @@
     const scales = new Map();
     for (const layer of layers) {
       for (const [symbol, m] of layer) {
-        const s = Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+        const s = scaleOf(m);
         if (!(scales.get(symbol) >= s)) scales.set(symbol, s);
       }
     }
@@ -439,7 +442,7 @@
     const jobs = [];
     for (const [symbol, m] of added) {
       const picture = pictureOf(symbol);
-      const s = Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+      const s = scaleOf(m);
       if (s <= picture.maxScale && picture.raster) continue;
       picture.maxScale = Math.max(picture.maxScale, s);
       const needed = neededScale(picture, symbol, picture.maxScale);
@@ -702,9 +705,8 @@
       points.forEach(([h, v], i) => (i === 0 ? context.moveTo(h, v) : context.lineTo(h, v)));
       if (closed) context.closePath();
     };
-    const centres = { view: viewCentre(), page: [page[0] / 2, page[1] / 2], start: strokeStart, last: lastPoint };
     if (guidesShown) {
-      const guides = window.KadrelleBrush.guides(settings, centres, page);
+      const guides = window.KadrelleBrush.guides(settings, centresNow(), page);
       context.lineWidth = pixel;
       context.strokeStyle = 'rgba(214, 40, 120, 0.8)';
       context.setLineDash([6 * pixel, 4 * pixel]);
@@ -723,12 +725,9 @@
     } else {
       setText('guides-label', 'Guides hidden (G shows them)');
     }
-    if (!pointer || dialog) return;
-    const at = hostAt(pointer.x, pointer.y);
-    const selected = status.selectedSymbol ?? 0;
-    const symbol = palette[selected] && palette[selected].extent;
-    const outline = window.KadrelleBrush.outline(settings, [at.h, at.v], pointer.pressure ?? 1,
-      { symbol: symbol && symbol[0] > 0 ? symbol : undefined, centres, page });
+    if (dialog) return;
+    const outline = outlineNow();
+    if (!outline) return;
     const shapes = [
       ...outline.dab.map((shape) => ({ ...shape, colour: 'rgba(20, 90, 200, 0.9)' })),
       ...outline.brush.map((shape) => ({ ...shape, colour: 'rgba(10, 10, 10, 0.85)' })),
@@ -747,15 +746,20 @@
     context.setLineDash([]);
   }
 
-  // For tests: what the outline shows, in host points.
+  // The centres the mirror modes and dab targets turn about, now.
+  function centresNow() {
+    return { view: viewCentre(), page: [page[0] / 2, page[1] / 2], start: strokeStart, last: lastPoint };
+  }
+
+  // The outline at the pointer, in host points (null off the canvas): the
+  // brush and the dab of the symbol the tool paints.
   function outlineNow() {
     if (!pointer || !window.KadrelleBrush) return null;
     const at = hostAt(pointer.x, pointer.y);
     const selected = status.selectedSymbol ?? 0;
     const symbol = palette[selected] && palette[selected].extent;
     return window.KadrelleBrush.outline(settings, [at.h, at.v], pointer.pressure ?? 1,
-      { symbol: symbol && symbol[0] > 0 ? symbol : undefined,
-        centres: { view: viewCentre(), page: [page[0] / 2, page[1] / 2], start: strokeStart, last: lastPoint }, page });
+      { symbol: symbol && symbol[0] > 0 ? symbol : undefined, centres: centresNow(), page });
   }
 
   // ---- The tool ----------------------------------------------------------------

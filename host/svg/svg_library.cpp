@@ -104,60 +104,71 @@ void PrepareLibrary(SvgLibrary& library, const pugi::xml_document& xml, pugi::xm
     const auto elementOf = [&](pugi::xml_node node) {
         return scan.ElementAtName(static_cast<std::size_t>(node.offset_debug()));
     };
+    std::unordered_map<std::uint32_t, pugi::xml_node> nodeOf;
+    for (const auto& [id, node] : byId) nodeOf.emplace(elementOf(node), node);
+    // The ids an element and everything in it refer to.
+    const auto referencesOf = [&](std::uint32_t element, const std::function<void(std::string_view)>& found) {
+        const pugi::xml_node top = nodeOf.at(element);
+        for (pugi::xml_node node = top; node;) {
+            if (node.type() == pugi::node_element) {
+                for (pugi::xml_attribute attribute : node.attributes())
+                    ForEachReference(attribute.name(), attribute.value(), found);
+            }
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            while (node && !node.next_sibling() && node != top) node = node.parent();
+            if (!node || node == top) break;
+            node = node.next_sibling();
+        }
+    };
+    const auto elementNamed = [&](std::string_view id) {
+        const auto found = byId.find(std::string(id));
+        return found == byId.end() ? svg::kNoElement : elementOf(found->second);
+    };
+    for (std::uint32_t symbolElement : symbols) {
+        if (nodeOf.count(symbolElement) == 0) continue;
+        library.needs.emplace(symbolElement, Needs(scan, symbolElement, referencesOf, elementNamed));
+    }
+}
+
+std::vector<std::uint32_t> Needs(const svg::XmlScan& scan, std::uint32_t symbol,
+                                 const std::function<void(std::uint32_t, const std::function<void(std::string_view)>&)>& referencesOf,
+                                 const std::function<std::uint32_t(std::string_view)>& elementNamed)
+{
     const auto contains = [&](std::uint32_t outer, std::uint32_t inner) {
         const svg::XmlElement& o = scan.elements[outer];
         const svg::XmlElement& i = scan.elements[inner];
         return o.start <= i.start && i.end <= o.end;
     };
-    std::unordered_map<std::uint32_t, pugi::xml_node> nodeOf;
-    for (const auto& [id, node] : byId) nodeOf.emplace(elementOf(node), node);
-    for (std::uint32_t symbolElement : symbols) {
-        const auto symbolNode = nodeOf.find(symbolElement);
-        if (symbolNode == nodeOf.end()) continue;
-        const pugi::xml_node symbol = symbolNode->second;
-        // The symbol and what it refers to, and what that refers to.
-        std::vector<pugi::xml_node> work{symbol};
-        std::vector<std::uint32_t> needed{symbolElement};
-        while (!work.empty()) {
-            const pugi::xml_node top = work.back();
-            work.pop_back();
-            for (pugi::xml_node node = top; node;) {
-                if (node.type() == pugi::node_element) {
-                    for (pugi::xml_attribute attribute : node.attributes()) {
-                        ForEachReference(attribute.name(), attribute.value(), [&](std::string_view id) {
-                            const auto found = byId.find(std::string(id));
-                            if (found == byId.end()) return;
-                            const std::uint32_t element = elementOf(found->second);
-                            if (element == svg::kNoElement) return;
-                            // What holds the symbol itself (the root, its
-                            // <defs>) is not copied.
-                            if (contains(element, symbolElement)) return;
-                            for (std::uint32_t have : needed) {
-                                if (have == element || contains(have, element)) return;
-                            }
-                            needed.push_back(element);
-                            work.push_back(found->second);
-                        });
-                    }
-                }
-                if (node.first_child()) {
-                    node = node.first_child();
-                    continue;
-                }
-                while (node && !node.next_sibling() && node != top) node = node.parent();
-                if (!node || node == top) break;
-                node = node.next_sibling();
+    // The symbol and what it refers to, and what that refers to.
+    std::vector<std::uint32_t> work{symbol};
+    std::vector<std::uint32_t> needed{symbol};
+    while (!work.empty()) {
+        const std::uint32_t top = work.back();
+        work.pop_back();
+        referencesOf(top, [&](std::string_view id) {
+            const std::uint32_t element = elementNamed(id);
+            if (element == svg::kNoElement) return;
+            // What holds the symbol itself (the root, its <defs>) is not
+            // copied.
+            if (contains(element, symbol)) return;
+            for (std::uint32_t have : needed) {
+                if (have == element || contains(have, element)) return;
             }
-        }
-        std::sort(needed.begin(), needed.end());
-        // None inside another.
-        std::vector<std::uint32_t> outermost;
-        for (std::uint32_t element : needed) {
-            if (std::none_of(needed.begin(), needed.end(), [&](std::uint32_t other) { return other != element && contains(other, element); }))
-                outermost.push_back(element);
-        }
-        library.needs.emplace(symbolElement, std::move(outermost));
+            needed.push_back(element);
+            work.push_back(element);
+        });
     }
+    std::sort(needed.begin(), needed.end());
+    // None inside another.
+    std::vector<std::uint32_t> outermost;
+    for (std::uint32_t element : needed) {
+        if (std::none_of(needed.begin(), needed.end(), [&](std::uint32_t other) { return other != element && contains(other, element); }))
+            outermost.push_back(element);
+    }
+    return outermost;
 }
 
 std::string Markup(const SvgLibrary& library, std::uint32_t element, bool showWhole)

@@ -40,6 +40,16 @@ void PrepareLibrary(SvgLibrary& library, const pugi::xml_document& xml, pugi::xm
                     const svg::XmlScan& scan, const std::vector<std::uint32_t>& symbols,
                     std::set<std::string, std::less<>>& ids);
 
+// The elements a symbol's definition needs in a scanned text: the symbol,
+// what it refers to and what that refers to, in text order, none inside
+// another, none that holds the symbol itself (its <defs>, the root).
+// referencesOf calls `found` with every id an element, and everything in
+// it, refers to; elementNamed gives the element an id names, or
+// svg::kNoElement.
+std::vector<std::uint32_t> Needs(const svg::XmlScan& scan, std::uint32_t symbol,
+                                 const std::function<void(std::uint32_t, const std::function<void(std::string_view)>&)>& referencesOf,
+                                 const std::function<std::uint32_t(std::string_view)>& elementNamed);
+
 // One element of the library as markup, its ids and its references to
 // library ids renamed; `showWhole` makes its overflow visible (a symbol
 // without a viewBox, drawn round its origin).
